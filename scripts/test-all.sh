@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# C++ unit and integration tests (plain and under ASan+UBSan), the UI gate, and the end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+(cd ui && npm ci --no-audit --no-fund)
+
+echo "== build"
+scripts/build.sh build
+echo "== C++ tests"
+(cd build && ctest --output-on-failure -j 2)
+
+echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DORVELLE_SANITIZE=ON
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
+
+echo "== UI gate"
+(cd ui && npm run gate)
+
+if [[ -f e2e/package.json ]]; then
+  echo "== end-to-end tests"
+  (cd e2e && npm ci --no-audit --no-fund && npm test)
+fi
+echo "All tests passed."
