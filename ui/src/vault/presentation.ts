@@ -1,0 +1,80 @@
+// Pure text rules of the vault screens: greeting, card mask, list row lines, search.
+import { SUBTITLE_KEYS } from './itemTypes';
+import { fieldText, type VaultItem } from './vaultItem';
+
+/** "Jane" for jane.doe@example.com; "there" when the address gives nothing. */
+export function greetingName(email: string): string {
+  const at = email.indexOf('@');
+  const local = at >= 0 ? email.slice(0, at) : email;
+  const first = local.split(/[._+-]/).find((piece) => piece !== '') ?? local;
+  if (first === '') return 'there';
+  return first.charAt(0).toUpperCase() + first.slice(1);
+}
+
+export function cardMask(cardNumber: string): string {
+  const digits = cardNumber.replace(/[^0-9]/g, '');
+  return digits.length >= 4 ? `•••• ${digits.slice(-4)}` : '••••';
+}
+
+/** A code shown in two groups: 123 456. */
+export function splitCode(code: string): string {
+  return code.length > 3 ? `${code.slice(0, 3)} ${code.slice(3)}` : code;
+}
+
+export function subtitleOf(item: Pick<VaultItem, 'data'>): string {
+  for (const key of SUBTITLE_KEYS) {
+    const value = fieldText(item.data, key);
+    if (value !== '') return value;
+  }
+  return '';
+}
+
+/**
+ * The second line of a list row. One-time codes come from the row's ticker (`code`); pass
+ * `code` undefined to get the line without any code (the quick-search index).
+ */
+export function secondLine(item: Pick<VaultItem, 'type' | 'data'>, code?: string | null): string {
+  if (item.type === 'totp') {
+    if (code === undefined) return '';
+    return code ? splitCode(code) : 'Generating…';
+  }
+  if (item.type === 'card') {
+    const number = fieldText(item.data, 'cardNumber');
+    if (number !== '') return cardMask(number);
+  }
+  return subtitleOf(item);
+}
+
+const SEARCH_KEYS = ['name', 'username', 'domain', 'email'] as const;
+
+/** Lower-cased text a list search looks into: never notes or secrets. */
+export function searchText(item: Pick<VaultItem, 'data'>): string {
+  return SEARCH_KEYS.map((key) => item.data[key])
+    .filter((value): value is string => typeof value === 'string')
+    .join(' ')
+    .toLowerCase();
+}
+
+export type TypeFilter = 'all' | string;
+
+export function filterItems<T extends Pick<VaultItem, 'type' | 'data'>>(
+  items: readonly T[],
+  typeFilter: TypeFilter,
+  search: string,
+  textOf: (item: T) => string = searchText,
+): T[] {
+  const query = search.trim().toLowerCase();
+  return items.filter(
+    (item) =>
+      (typeFilter === 'all' || item.type === typeFilter) &&
+      (query === '' || textOf(item).includes(query)),
+  );
+}
+
+/** The date of `updatedAt` without time, in the user's locale; blank when absent or unparsable. */
+export function shortDate(value: string | null, locale?: string): string {
+  if (!value) return '';
+  const time = Date.parse(value);
+  if (Number.isNaN(time)) return '';
+  return new Date(time).toLocaleDateString(locale);
+}
