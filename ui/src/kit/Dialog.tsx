@@ -1,0 +1,140 @@
+import {
+  useEffect,
+  useEffectEvent,
+  useId,
+  useRef,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type ReactNode,
+} from 'react';
+import { createPortal } from 'react-dom';
+import { classNames } from './classNames';
+
+export type DialogSize = 'sm' | 'md' | 'lg' | 'xl';
+
+export interface DialogProps {
+  open: boolean;
+  /**
+   * Run by Escape and by a click on the backdrop. A caller that must not be interrupted (a
+   * request in flight) passes an action that does nothing meanwhile.
+   */
+  onClose: () => void;
+  title: ReactNode;
+  /** Shown before the title in the header row. */
+  accessory?: ReactNode;
+  children?: ReactNode;
+  footer?: ReactNode;
+  size?: DialogSize;
+  className?: string;
+}
+
+// Open dialogs, innermost last: Escape closes only the innermost one.
+const openDialogs: object[] = [];
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
+  'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/** A modal panel over a dimmed backdrop, rendered at the end of the document body. */
+export function Dialog(props: DialogProps) {
+  if (!props.open) return null;
+  return createPortal(<OpenDialog {...props} />, document.body);
+}
+
+function OpenDialog({
+  onClose,
+  title,
+  accessory,
+  children,
+  footer,
+  size = 'md',
+  className,
+}: DialogProps) {
+  const titleId = useId();
+  const panelRef = useRef<HTMLDivElement>(null);
+  // Set when a press starts inside the panel, so a drag that ends on the backdrop (selecting
+  // text in a field, say) does not count as a backdrop click.
+  const pressedInside = useRef(false);
+  const close = useEffectEvent(() => onClose());
+
+  useEffect(() => {
+    const token = {};
+    openDialogs.push(token);
+    const previouslyFocused = document.activeElement;
+    const panel = panelRef.current;
+    // Keep the focus a field took on entry (autoFocus); otherwise move it into the dialog.
+    if (panel && !panel.contains(document.activeElement)) panel.focus();
+
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || openDialogs[openDialogs.length - 1] !== token) return;
+      event.preventDefault();
+      close();
+    };
+    document.addEventListener('keydown', onKeyDown);
+    return () => {
+      document.removeEventListener('keydown', onKeyDown);
+      openDialogs.splice(openDialogs.indexOf(token), 1);
+      if (previouslyFocused instanceof HTMLElement && previouslyFocused.isConnected) {
+        previouslyFocused.focus();
+      }
+    };
+  }, []);
+
+  // Tab and Shift+Tab cycle through the dialog's own controls.
+  const keepFocusInside = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Tab' || !panelRef.current) return;
+    const focusable = Array.from(panelRef.current.querySelectorAll<HTMLElement>(FOCUSABLE));
+    const first = focusable[0];
+    const last = focusable[focusable.length - 1];
+    if (!first || !last) {
+      event.preventDefault();
+      return;
+    }
+    const active = document.activeElement;
+    if (event.shiftKey && (active === first || active === panelRef.current)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && active === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <div
+      className="kit-dialog__backdrop"
+      data-testid="dialog-backdrop"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) pressedInside.current = false;
+      }}
+      onClick={(event) => {
+        const onBackdrop = event.target === event.currentTarget && !pressedInside.current;
+        pressedInside.current = false;
+        if (onBackdrop) onClose();
+      }}
+    >
+      <div
+        ref={panelRef}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+        className={classNames('kit-dialog', `kit-dialog--${size}`, className)}
+        onMouseDown={() => {
+          pressedInside.current = true;
+        }}
+        onKeyDown={keepFocusInside}
+      >
+        <div className="kit-dialog__header">
+          {accessory}
+          <h2 id={titleId} className="kit-dialog__title">
+            {title}
+          </h2>
+        </div>
+        <div className="kit-dialog__body">{children}</div>
+        {footer !== undefined && footer !== null && (
+          <div className="kit-dialog__footer">{footer}</div>
+        )}
+      </div>
+    </div>
+  );
+}
