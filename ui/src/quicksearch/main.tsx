@@ -1,11 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import '@/assets/styles.css';
+import { QuickSearchPage } from './QuickSearchPage';
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <p>Quick search</p>
+      <QuickSearchPage />
     </StrictMode>,
   );
 }
