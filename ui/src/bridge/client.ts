@@ -1,0 +1,183 @@
+// The bridge client: the one module through which pages reach the host.
+import { decodeBase64, encodeBase64 } from '@/crypto';
+import { createHostBridge } from './hostBridge';
+import type {
+  Bridge,
+  CurrentWindow,
+  HostEvent,
+  HostMessage,
+  HostSettings,
+  HttpRequest,
+  HttpResponse,
+  WindowAction,
+} from './types';
+
+type Handler = (payload: unknown) => void;
+
+let bridge: Bridge | null = null;
+let disconnect: (() => void) | null = null;
+let settings: Promise<HostSettings> | null = null;
+const listeners = new Map<string, Set<Handler>>();
+
+/** Swaps the transport (tests install a fake); listeners registered so far stay registered. */
+export function installBridge(next: Bridge): void {
+  disconnect?.();
+  bridge = next;
+  settings = null;
+  disconnect = next.connect(dispatch);
+}
+
+function current(): Bridge {
+  if (!bridge) installBridge(createHostBridge());
+  return bridge!;
+}
+
+function post(message: HostMessage): Promise<unknown> {
+  try {
+    return current().post(message);
+  } catch (error) {
+    return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+  }
+}
+
+function dispatch({ event, payload }: HostEvent): void {
+  // Copy first: a handler may unlisten while we walk the set.
+  for (const handler of [...(listeners.get(event) ?? [])]) {
+    try {
+      handler(payload);
+    } catch (error) {
+      // One failing handler must not starve the others; report it instead of swallowing it.
+      queueMicrotask(() => {
+        throw error;
+      });
+    }
+  }
+}
+
+/** Runs a host command; rejects with an Error carrying the host's text. */
+export async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return (await post({ op: 'invoke', command, args })) as T;
+}
+
+/** Sends an event to every window (this one included). */
+export async function emit(event: string, payload: unknown): Promise<void> {
+  await post({ op: 'emit', event, payload });
+}
+
+/** Sends an event to the window with the given label. */
+export async function emitTo(label: string, event: string, payload: unknown): Promise<void> {
+  await post({ op: 'emit', event, payload, target: label });
+}
+
+/** Calls `handler` for every delivery of `event`; resolves to the function that stops it. */
+export async function listen<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  current();
+  const wrapped: Handler = (payload) => handler(payload as T);
+  let set = listeners.get(event);
+  if (!set) listeners.set(event, (set = new Set()));
+  set.add(wrapped);
+  return () => {
+    set.delete(wrapped);
+    if (set.size === 0 && listeners.get(event) === set) listeners.delete(event);
+  };
+}
+
+/** Sends an HTTP request through the host's HTTP service (any http or https URL). */
+export async function httpSend(request: HttpRequest): Promise<HttpResponse> {
+  const { signal } = request;
+  if (signal?.aborted) throw new Error('Request cancelled');
+  const requestId = crypto.randomUUID();
+  const message: Extract<HostMessage, { op: 'http_send' }> = {
+    op: 'http_send',
+    requestId,
+    method: request.method,
+    url: request.url,
+    headers: request.headers,
+  };
+  if (request.body !== undefined) message.body = encodeBase64(request.body);
+  const cancel = () => void post({ op: 'http_cancel', requestId }).catch(() => undefined);
+  signal?.addEventListener('abort', cancel, { once: true });
+  try {
+    return readHttpAnswer(await post(message));
+  } finally {
+    signal?.removeEventListener('abort', cancel);
+  }
+}
+
+function readHttpAnswer(answer: unknown): HttpResponse {
+  const value = answer as { status?: unknown; headers?: unknown; body?: unknown } | null;
+  const headers = value?.headers;
+  if (
+    typeof value?.status !== 'number' ||
+    !Array.isArray(headers) ||
+    !headers.every(
+      (h) => Array.isArray(h) && typeof h[0] === 'string' && typeof h[1] === 'string',
+    ) ||
+    (value.body !== undefined && value.body !== null && typeof value.body !== 'string')
+  ) {
+    throw new Error('The host answered the HTTP request in a form this page cannot read.');
+  }
+  return {
+    status: value.status,
+    headers: headers as [string, string][],
+    body: typeof value.body === 'string' ? decodeBase64(value.body) : new Uint8Array(0),
+  };
+}
+
+export async function clipboardWriteText(text: string): Promise<void> {
+  await post({ op: 'clipboard_write_text', text });
+}
+
+export async function clipboardReadText(): Promise<string | null> {
+  const text = await post({ op: 'clipboard_read_text' });
+  return typeof text === 'string' ? text : null;
+}
+
+/** Opens a mailto, tel, http or https URL in its default handler. */
+export async function openUrl(url: string): Promise<void> {
+  await post({ op: 'open_url', url });
+}
+
+/** The `orvelle:` links the program was started with, or null. */
+export async function getStartLinks(): Promise<string[] | null> {
+  const links = await post({ op: 'deep_links_current' });
+  return Array.isArray(links) ? links.filter((l): l is string => typeof l === 'string') : null;
+}
+
+/** Links handed to the running program later (a second start with a link). */
+export function onNewLinks(handler: (urls: string[]) => void): Promise<() => void> {
+  return listen<unknown>('deep-links-opened', (payload) => {
+    if (Array.isArray(payload)) handler(payload.filter((u): u is string => typeof u === 'string'));
+  });
+}
+
+/** The settings the host hands every page; asked once per page. */
+export function getSettings(): Promise<HostSettings> {
+  if (!settings) {
+    const asked = post({ op: 'hello' }).then((answer) => answer as HostSettings);
+    settings = asked;
+    asked.catch(() => {
+      if (settings === asked) settings = null;
+    });
+  }
+  return settings;
+}
+
+async function windowAction(action: WindowAction, fields: Record<string, unknown> = {}) {
+  return post({ op: 'window', action, ...fields });
+}
+
+export const currentWindow: CurrentWindow = {
+  show: async () => void (await windowAction('show')),
+  hide: async () => void (await windowAction('hide')),
+  center: async () => void (await windowAction('center')),
+  setFocus: async () => void (await windowAction('set_focus')),
+  close: async () => void (await windowAction('close')),
+  setSize: async (width, height) => void (await windowAction('set_size', { width, height })),
+  isVisible: async () => (await windowAction('is_visible')) === true,
+  isFocused: async () => (await windowAction('is_focused')) === true,
+  onFocusChanged: (handler) =>
+    listen<{ focused?: unknown }>('window-focus-changed', (payload) =>
+      handler(payload?.focused === true),
+    ),
+};

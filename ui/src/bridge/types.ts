@@ -1,0 +1,91 @@
+// Shapes of the page ↔ host protocol (docs/bridge.md) and of the bridge client's public values.
+
+/** One message from a page to the host; `op` names what is asked. */
+export type HostMessage =
+  | { op: 'invoke'; command: string; args: Record<string, unknown> }
+  | { op: 'hello' }
+  | { op: 'emit'; event: string; payload: unknown; target?: string }
+  | {
+      op: 'http_send';
+      requestId: string;
+      method: string;
+      url: string;
+      headers: [string, string][];
+      body?: string;
+    }
+  | { op: 'http_cancel'; requestId: string }
+  | { op: 'clipboard_write_text'; text: string }
+  | { op: 'clipboard_read_text' }
+  | { op: 'open_url'; url: string }
+  | { op: 'reveal_file'; path: string }
+  | { op: 'deep_links_current' }
+  | ({ op: 'window'; action: WindowAction; label?: string } & Record<string, unknown>);
+
+export type WindowAction =
+  | 'show'
+  | 'hide'
+  | 'center'
+  | 'set_focus'
+  | 'close'
+  | 'set_size'
+  | 'is_visible'
+  | 'is_focused'
+  | 'inner_size'
+  | 'title'
+  | 'scale_factor';
+
+/** An event delivered by the host: a name and a JSON payload. */
+export interface HostEvent {
+  event: string;
+  payload: unknown;
+}
+
+/**
+ * The transport under the bridge client. The real one talks to the native host; tests install
+ * a fake (see `@/bridge/fake`) with `installBridge`.
+ */
+export interface Bridge {
+  /** Sends one message; resolves with the host's JSON answer or rejects with its error text. */
+  post(message: HostMessage): Promise<unknown>;
+  /** Starts handing host events to `dispatch`; the returned function stops it. */
+  connect(dispatch: (event: HostEvent) => void): () => void;
+}
+
+/** What the host tells every page at start. */
+export interface HostSettings {
+  label: string;
+  apiUrl: string;
+  websiteUrl: string;
+  breachUrl: string;
+  productName: string;
+  version: string;
+  identifier: string;
+}
+
+export interface HttpRequest {
+  method: string;
+  url: string;
+  headers: [string, string][];
+  body?: Uint8Array;
+  /** Aborting cancels the request; the send then rejects with "Request cancelled". */
+  signal?: AbortSignal;
+}
+
+export interface HttpResponse {
+  status: number;
+  headers: [string, string][];
+  body: Uint8Array;
+}
+
+/** The window the page runs in. */
+export interface CurrentWindow {
+  show(): Promise<void>;
+  hide(): Promise<void>;
+  center(): Promise<void>;
+  setFocus(): Promise<void>;
+  close(): Promise<void>;
+  setSize(width: number, height: number): Promise<void>;
+  isVisible(): Promise<boolean>;
+  isFocused(): Promise<boolean>;
+  onFocusChanged(handler: (focused: boolean) => void): Promise<() => void>;
+}

@@ -1,0 +1,1 @@
+export { decodeBase32, decodeBase64, encodeBase64 } from './encoding';
