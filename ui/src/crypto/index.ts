@@ -1,1 +1,19 @@
+// The one place where the UI layer does cryptography, all on WebCrypto.
 export { decodeBase32, decodeBase64, encodeBase64 } from './encoding';
+export { DEFAULT_KDF_ITERATIONS, deriveKeys, importKeyB64, randomKeyB64 } from './keys';
+export type { DerivedKeys } from './keys';
+export { open, openText, resealAll, seal, sealText, unwrapItemKey, wrapItemKey } from './seal';
+export type { SealedBytes, SealedText, WrappedItemKey } from './seal';
+export { totpCode } from './totp';
+export type { TotpOptions } from './totp';
+export {
+  exportPrivateKeyB64,
+  exportPublicKeyB64,
+  generateKeyPair,
+  importPrivateKeyB64,
+  importPublicKeyB64,
+  rsaDecrypt,
+  rsaEncryptB64,
+  rsaUnwrapKey,
+  rsaWrapKey,
+} from './rsa';

@@ -1,0 +1,56 @@
+// The account keys and random 256-bit keys.
+import { buffer, randomBytes, utf8 } from './bytes';
+import { decodeBase64, encodeBase64 } from './encoding';
+
+export const DEFAULT_KDF_ITERATIONS = 600000;
+
+export interface DerivedKeys {
+  /** AES-GCM 256-bit key, exportable; never leaves the machine. */
+  encKey: CryptoKey;
+  /** Base64 of 32 bytes; the only derived value ever sent to the service. */
+  authKey: string;
+}
+
+/**
+ * PBKDF2-HMAC-SHA-256 over the UTF-8 password and salt (both exactly as given: the salt text is
+ * never base64-decoded), 64 bytes: the first half becomes the encryption key, the second half the
+ * authentication key. WebCrypto runs the rounds off the page's thread, so the page stays responsive.
+ */
+export async function deriveKeys(
+  password: string,
+  salt: string,
+  iterations: number = DEFAULT_KDF_ITERATIONS,
+): Promise<DerivedKeys> {
+  const base = await crypto.subtle.importKey('raw', utf8(password), 'PBKDF2', false, [
+    'deriveBits',
+  ]);
+  const bits = new Uint8Array(
+    await crypto.subtle.deriveBits(
+      { name: 'PBKDF2', hash: 'SHA-256', salt: utf8(salt), iterations },
+      base,
+      512,
+    ),
+  );
+  try {
+    const encKey = await crypto.subtle.importKey('raw', bits.slice(0, 32), 'AES-GCM', true, [
+      'encrypt',
+      'decrypt',
+    ]);
+    return { encKey, authKey: encodeBase64(bits.subarray(32)) };
+  } finally {
+    bits.fill(0);
+  }
+}
+
+/** 32 bytes from the secure random source, as 44-character base64 text. */
+export function randomKeyB64(): string {
+  return encodeBase64(randomBytes(32));
+}
+
+/** A random key's base64 text as an AES-GCM key for encrypt and decrypt, not exportable. */
+export function importKeyB64(keyB64: string): Promise<CryptoKey> {
+  return crypto.subtle.importKey('raw', buffer(decodeBase64(keyB64)), 'AES-GCM', false, [
+    'encrypt',
+    'decrypt',
+  ]);
+}
