@@ -36,14 +36,17 @@ export function HiddenValue({
   hiddenLabel = 'Value hidden',
 }: HiddenValueProps) {
   const reducedMotion = useReducedMotion();
+  // `animating` names the value whose reveal is being animated; a reveal under reduced motion
+  // animates nothing, and a value that changes while revealed no longer matches it.
   const [shown, setShown] = useState({
     value,
     revealed,
     scramble: scrambleText(value),
     reveals: 0,
+    animating: null as string | null,
   });
   // Adjust during render when the inputs change: a fresh scramble, and a new reveal run when the
-  // flag turns on (changes of the value while revealed show at once).
+  // flag turns on.
   if (shown.value !== value || shown.revealed !== revealed) {
     const startsReveal = revealed && !shown.revealed;
     setShown({
@@ -51,9 +54,10 @@ export function HiddenValue({
       revealed,
       scramble: scrambleText(value),
       reveals: startsReveal ? shown.reveals + 1 : shown.reveals,
+      animating: startsReveal && !reducedMotion ? value : startsReveal ? null : shown.animating,
     });
   }
-  const animate = revealed && shown.reveals > 0 && !reducedMotion;
+  const animate = revealed && shown.animating === value && !reducedMotion;
   return (
     <span className={large ? 'vault-hidden vault-hidden--large' : 'vault-hidden'}>
       <span aria-hidden="true">
