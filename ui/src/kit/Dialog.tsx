@@ -1,8 +1,11 @@
 import {
+  createContext,
+  useContext,
   useEffect,
   useEffectEvent,
   useId,
   useRef,
+  useState,
   type KeyboardEvent as ReactKeyboardEvent,
   type ReactNode,
 } from 'react';
@@ -27,8 +30,29 @@ export interface DialogProps {
   className?: string;
 }
 
-// Open dialogs, innermost last: Escape closes only the innermost one.
-const openDialogs: object[] = [];
+interface DialogEntry {
+  parent: DialogEntry | null;
+}
+
+// Open dialogs, innermost last: Escape closes only the innermost one. A dialog opened inside
+// another one's content comes after it even when both open at once (children mount first).
+const openDialogs: DialogEntry[] = [];
+const ParentDialog = createContext<DialogEntry | null>(null);
+
+function isInside(entry: DialogEntry, ancestor: DialogEntry): boolean {
+  for (let at = entry.parent; at; at = at.parent) if (at === ancestor) return true;
+  return false;
+}
+
+function register(entry: DialogEntry): () => void {
+  const firstChild = openDialogs.findIndex((other) => isInside(other, entry));
+  if (firstChild < 0) openDialogs.push(entry);
+  else openDialogs.splice(firstChild, 0, entry);
+  return () => {
+    const index = openDialogs.indexOf(entry);
+    if (index >= 0) openDialogs.splice(index, 1);
+  };
+}
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
@@ -55,34 +79,37 @@ function OpenDialog({
   // text in a field, say) does not count as a backdrop click.
   const pressedInside = useRef(false);
   const close = useEffectEvent(() => onClose());
+  const parent = useContext(ParentDialog);
+  const [entry] = useState<DialogEntry>(() => ({ parent }));
 
   useEffect(() => {
-    const token = {};
-    openDialogs.push(token);
+    const unregister = register(entry);
     const previouslyFocused = document.activeElement;
     const panel = panelRef.current;
     // Keep the focus a field took on entry (autoFocus); otherwise move it into the dialog.
     if (panel && !panel.contains(document.activeElement)) panel.focus();
 
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape' || openDialogs[openDialogs.length - 1] !== token) return;
+      if (event.key !== 'Escape' || openDialogs[openDialogs.length - 1] !== entry) return;
       event.preventDefault();
       close();
     };
     document.addEventListener('keydown', onKeyDown);
     return () => {
       document.removeEventListener('keydown', onKeyDown);
-      openDialogs.splice(openDialogs.indexOf(token), 1);
+      unregister();
       if (previouslyFocused instanceof HTMLElement && previouslyFocused.isConnected) {
         previouslyFocused.focus();
       }
     };
-  }, []);
+  }, [entry]);
 
   // Tab and Shift+Tab cycle through the dialog's own controls.
   const keepFocusInside = (event: ReactKeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== 'Tab' || !panelRef.current) return;
-    const focusable = Array.from(panelRef.current.querySelectorAll<HTMLElement>(FOCUSABLE));
+    // Keys from a dialog opened inside this one bubble here through React: not ours.
+    if (event.key !== 'Tab' || !panelRef.current?.contains(event.target as Node)) return;
+    const panel = panelRef.current;
+    const focusable = Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE));
     const first = focusable[0];
     const last = focusable[focusable.length - 1];
     if (!first || !last) {
@@ -90,7 +117,7 @@ function OpenDialog({
       return;
     }
     const active = document.activeElement;
-    if (event.shiftKey && (active === first || active === panelRef.current)) {
+    if (event.shiftKey && (active === first || active === panel)) {
       event.preventDefault();
       last.focus();
     } else if (!event.shiftKey && active === last) {
@@ -130,7 +157,9 @@ function OpenDialog({
             {title}
           </h2>
         </div>
-        <div className="kit-dialog__body">{children}</div>
+        <div className="kit-dialog__body">
+          <ParentDialog.Provider value={entry}>{children}</ParentDialog.Provider>
+        </div>
         {footer !== undefined && footer !== null && (
           <div className="kit-dialog__footer">{footer}</div>
         )}

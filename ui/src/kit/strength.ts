@@ -73,7 +73,7 @@ function scoreOf(password: string): StrengthScore {
   if (password === '' || isOneCharacterRepeated(password)) return 0;
   const lowered = password.toLowerCase();
   if (COMMON_PASSWORDS.has(lowered) || RUNS.some((run) => lowered.includes(run))) return 0;
-  // Length in UTF-16 code units, as the estimate has always counted it.
+  // Length in UTF-16 code units: a character outside the Basic Multilingual Plane counts twice.
   const bits = password.length * Math.log2(Math.max(poolSize(password), 1));
   if (bits < 28) return 0;
   if (bits < 40) return 1;
