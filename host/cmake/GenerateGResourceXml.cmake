@@ -1,0 +1,16 @@
+# Writes a GResource description listing every file under DIST_DIR.
+# Usage: cmake -DDIST_DIR=… -DPREFIX=… -DOUTPUT=… -P GenerateGResourceXml.cmake
+file(GLOB_RECURSE files RELATIVE "${DIST_DIR}" "${DIST_DIR}/*")
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "No UI files in ${DIST_DIR}")
+endif()
+set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"${PREFIX}\">\n")
+foreach(f IN LISTS files)
+  string(REPLACE "&" "&amp;" f_xml "${f}")
+  string(REPLACE "<" "&lt;" f_xml "${f_xml}")
+  string(APPEND xml "    <file>${f_xml}</file>\n")
+endforeach()
+string(APPEND xml "  </gresource>\n</gresources>\n")
+file(WRITE "${OUTPUT}.tmp" "${xml}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

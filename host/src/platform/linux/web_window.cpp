@@ -1,0 +1,295 @@
+#include "platform/linux/web_window.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/event_bus.h"
+#include "core/page_assets.h"
+#include "platform/linux/x11_focus.h"
+
+namespace orvelle::gtk {
+namespace {
+
+constexpr char kHandlerName[] = "orvelle";
+
+// Holds a page's pending reply; answers it once, or with an error if the host drops it.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    if (reply_) webkit_script_message_reply_return_error_message(reply_, "The host dropped the request");
+    release();
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const BridgeReply& result) {
+    if (!reply_) return;
+    if (result.ok) {
+      const std::string text =
+          result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      JSCValue* value = jsc_value_new_from_json(context_, text.c_str());
+      webkit_script_message_reply_return_value(reply_, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, result.error.c_str());
+    }
+    release();
+  }
+
+ private:
+  void release() {
+    if (reply_) webkit_script_message_reply_unref(reply_);
+    if (context_) g_object_unref(context_);
+    reply_ = nullptr;
+    context_ = nullptr;
+  }
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                             gpointer) {
+  return TRUE;
+}
+
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, MessageFn on_message,
+                     EventFn on_event)
+    : label_(spec.label),
+      resizable_(spec.resizable),
+      on_message_(std::move(on_message)),
+      on_event_(std::move(on_event)) {
+  content_manager_ = webkit_user_content_manager_new();
+  g_signal_connect(content_manager_, "script-message-with-reply-received::orvelle",
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+                                                                         kHandlerName, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, options.debug);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
+
+  GObject* view = options.related_view
+                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
+                                              options.related_view, "user-content-manager",
+                                              content_manager_, "settings", settings,
+                                              "is-controlled-by-automation", options.automation,
+                                              nullptr))
+                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                              "user-content-manager", content_manager_, "settings",
+                                              settings, "is-controlled-by-automation",
+                                              options.automation, nullptr));
+  g_object_unref(settings);
+  view_ = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(refuse_new_view), nullptr);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (!options.debug)
+    g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_application(window_, options.application);
+  gtk_window_set_title(window_, std::string(spec.title).c_str());
+  gtk_window_set_default_size(window_, spec.width, spec.height);
+  if (spec.min_width > 0 || spec.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = spec.min_width;
+    hints.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (!spec.resizable) {
+    // A fixed-size window takes its size from its content's request.
+    gtk_widget_set_size_request(GTK_WIDGET(view_), spec.width, spec.height);
+  }
+  gtk_window_set_resizable(window_, spec.resizable);
+  gtk_window_set_decorated(window_, spec.decorated);
+  gtk_window_set_keep_above(window_, spec.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, spec.skip_taskbar);
+  if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(window_, "hide", G_CALLBACK(on_visibility_change), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  // A page asking to close its window (or a WebDriver closing it) closes the window.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_window_close), window_);
+
+  gtk_widget_show(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, page_url(spec.page).c_str());
+  if (spec.visible_at_start)
+    gtk_widget_show(GTK_WIDGET(window_));
+  else
+    gtk_widget_realize(GTK_WIDGET(window_));  // exists (with its title) while hidden
+}
+
+WebWindow::~WebWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_manager_) {
+    g_signal_handlers_disconnect_by_data(content_manager_, this);
+    g_object_unref(content_manager_);
+  }
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  char* json = jsc_value_to_json(value, 0);
+  const std::string text = json ? json : "";
+  g_free(json);
+  self->on_message_(self->label_, text,
+                    [pending](BridgeReply result) { pending->answer(result); });
+  return TRUE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && is_page_url(uri))
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->page_loaded_ = false;
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    self->page_loaded_ = true;
+    auto pending = std::move(self->pending_events_);
+    self->pending_events_.clear();
+    for (const auto& event_json : pending) self->deliver_event(event_json);
+  }
+}
+
+gboolean WebWindow::on_focus_change(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WebWindow*>(data)->refresh_focus();
+  return FALSE;
+}
+
+void WebWindow::on_visibility_change(GtkWidget*, gpointer data) {
+  static_cast<WebWindow*>(data)->refresh_focus();
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  self->on_event_(self->label_, WindowEvent::Destroyed);
+}
+
+// Reports a real change of focus once: to the page, then to the window rules.
+void WebWindow::refresh_focus() {
+  if (!window_) return;
+  const bool focused = window_has_input_focus(window_);
+  if (focused == focused_) return;
+  focused_ = focused;
+  deliver_event(nlohmann::json{{"event", kWindowFocusChangedEvent},
+                               {"payload", {{"focused", focused}}}}
+                    .dump());
+  on_event_(label_, focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+}
+
+GtkWindow* WebWindow::checked_window() const {
+  if (!window_) throw std::runtime_error("The window \"" + label_ + "\" is closed");
+  return window_;
+}
+
+void WebWindow::show() { gtk_widget_show(GTK_WIDGET(checked_window())); }
+void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(checked_window())); }
+void WebWindow::close() { gtk_window_close(checked_window()); }
+
+void WebWindow::center() {
+  GtkWindow* window = checked_window();
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  GdkMonitor* monitor = (gdk_window && gtk_widget_get_visible(GTK_WIDGET(window)))
+                            ? gdk_display_get_monitor_at_window(display, gdk_window)
+                            : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) throw std::runtime_error("There is no monitor to centre the window on");
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void WebWindow::set_focus() {
+  GtkWindow* window = checked_window();
+  guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  // A real server timestamp keeps the window manager's focus-stealing prevention from refusing.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
+    timestamp = gdk_x11_get_server_time(gdk_window);
+#endif
+  gtk_window_present_with_time(window, timestamp);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void WebWindow::set_size(LogicalSize size) {
+  GtkWindow* window = checked_window();
+  if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), size.width, size.height);
+  gtk_window_resize(window, size.width, size.height);
+}
+
+bool WebWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(checked_window())); }
+
+bool WebWindow::is_focused() const { return window_has_input_focus(checked_window()); }
+
+LogicalSize WebWindow::inner_size() const {
+  int width = 0, height = 0;
+  gtk_window_get_size(checked_window(), &width, &height);
+  return {width, height};
+}
+
+std::string WebWindow::title() const {
+  const char* title = gtk_window_get_title(checked_window());
+  return title ? title : "";
+}
+
+double WebWindow::scale_factor() const {
+  return gtk_widget_get_scale_factor(GTK_WIDGET(checked_window()));
+}
+
+void WebWindow::deliver_event(const std::string& event_json) {
+  if (!view_) return;
+  if (!page_loaded_) {
+    pending_events_.push_back(event_json);
+    return;
+  }
+  run_script("window.__orvelleDispatch?.(" + event_json + "); undefined");
+}
+
+void WebWindow::run_script(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+}  // namespace orvelle::gtk
