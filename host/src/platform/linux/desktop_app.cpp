@@ -94,6 +94,7 @@ class DesktopApp {
   GtkApplication* application_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   bool started_ = false;
+  bool main_handed_to_driver_ = false;
   int exit_status_ = EXIT_SUCCESS;
 };
 
@@ -242,14 +243,18 @@ void DesktopApp::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-// A driver asking for a new browsing context gets a plain window outside the window table: it
-// has no bridge permissions and no page of its own.
+// A driver's first request for a browsing context (at session start) gets the main window, so
+// a session begins on it; later requests get a plain window outside the window table, with no
+// bridge permissions and no page of its own.
 WebKitWebView* DesktopApp::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
   auto* self = static_cast<DesktopApp*>(data);
   WebWindow* main = self->windows_.web_window(kMainWindow);
+  if (main && !self->main_handed_to_driver_) {
+    self->main_handed_to_driver_ = true;
+    return main->view();
+  }
   GtkWidget* view =
-      main ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main->view(),
-                                     "is-controlled-by-automation", TRUE, nullptr))
+      main ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main->view(), nullptr))
            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", self->context_,
                                      "is-controlled-by-automation", TRUE, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -76,12 +76,11 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, Me
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
 
+  // A related view takes its automation flag from the view it is related to.
   GObject* view = options.related_view
                       ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
                                               options.related_view, "user-content-manager",
-                                              content_manager_, "settings", settings,
-                                              "is-controlled-by-automation", options.automation,
-                                              nullptr))
+                                              content_manager_, "settings", settings, nullptr))
                       : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
                                               "user-content-manager", content_manager_, "settings",
                                               settings, "is-controlled-by-automation",
