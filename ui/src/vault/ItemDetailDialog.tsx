@@ -1,0 +1,189 @@
+import { useEffect, useState } from 'react';
+import { useNavigate, useOutletContext, useParams } from 'react-router-dom';
+import { BinIcon, Button, CopyIcon, Dialog, showToast, StatusBadge } from '@/kit';
+import { useRouteContext } from '@/shell';
+import { copyWithToast } from './copyToClipboard';
+import { HiddenValue } from './HiddenValue';
+import { ItemIcon } from './ItemIcon';
+import { loadVaultItem, toggleItemArchived } from './itemRecords';
+import { itemTypeInfo, type FieldDefinition } from './itemTypes';
+import { splitCode } from './presentation';
+import { errorMessage } from './useVaultItems';
+import { useTotpTicker } from './useTotpTicker';
+import type { VaultListOutletContext } from './VaultListScreen';
+import { fieldText, type VaultItem } from './vaultItem';
+
+type Loaded = { id: string; item: VaultItem } | { id: string; error: string };
+
+function CopyButton({ label, value, name }: { label: string; value: string; name?: string }) {
+  const text = name ?? `Copy ${label}`;
+  return (
+    <button
+      type="button"
+      className="vault-icon-button"
+      title={text}
+      aria-label={text}
+      onClick={() => void copyWithToast(value, label)}
+    >
+      <CopyIcon size={16} />
+    </button>
+  );
+}
+
+function FieldRow({
+  field,
+  value,
+  revealed,
+}: {
+  field: FieldDefinition;
+  value: string;
+  revealed: boolean;
+}) {
+  return (
+    <div className="vault-field">
+      <div className="vault-field__body">
+        <div className="vault-field__label">{field.label}</div>
+        <div className="vault-field__value">
+          {field.kind === 'password' ? <HiddenValue value={value} revealed={revealed} /> : value}
+        </div>
+      </div>
+      <CopyButton label={field.label} value={value} />
+    </div>
+  );
+}
+
+function CodeRow({ code, revealed }: { code: string; revealed: boolean }) {
+  return (
+    <div className="vault-field">
+      <div className="vault-field__body">
+        <div className="vault-field__label">Current code</div>
+        <div className="vault-field__value">
+          <HiddenValue value={splitCode(code)} revealed={revealed} large />
+        </div>
+      </div>
+      <CopyButton label="Code" value={code} name="Copy code" />
+    </div>
+  );
+}
+
+function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void }) {
+  const { session } = useRouteContext();
+  const navigate = useNavigate();
+  const [revealed, setRevealed] = useState(false);
+  const [deleting, setDeleting] = useState(false);
+  const secret = fieldText(item.data, 'totpSecret');
+  const ticker = useTotpTicker(secret);
+  const info = itemTypeInfo(item.type);
+
+  const remove = async () => {
+    setDeleting(true);
+    try {
+      await toggleItemArchived(session.token, item.id);
+      showToast('Item moved to archive.', 'success');
+      onDeleted();
+    } catch (error) {
+      showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
+      setDeleting(false);
+    }
+  };
+
+  return (
+    <div className="vault-detail">
+      <div className="vault-detail__type">{info.label}</div>
+      <div className="vault-detail__status">
+        <StatusBadge status={revealed ? 'unlocked' : 'locked'} />
+        <Button variant="secondary" size="sm" onClick={() => setRevealed((r) => !r)}>
+          {revealed ? 'Hide' : 'Reveal'}
+        </Button>
+      </div>
+      <div>
+        {info.fields
+          .filter((field) => field.key !== 'name')
+          .map((field) => {
+            const value = fieldText(item.data, field.key);
+            const codeRow =
+              field.key === 'totpSecret' && secret !== '' && ticker.code ? (
+                <CodeRow key="code" code={ticker.code} revealed={revealed} />
+              ) : null;
+            return [
+              codeRow,
+              value !== '' ? (
+                <FieldRow key={field.key} field={field} value={value} revealed={revealed} />
+              ) : null,
+            ];
+          })}
+      </div>
+      <div className="vault-detail__actions">
+        <Button
+          variant="secondary"
+          onClick={() => navigate(`/vault/items/${encodeURIComponent(String(item.id))}/edit`)}
+        >
+          Edit
+        </Button>
+        <Button
+          variant="ghost"
+          icon={<BinIcon size={16} />}
+          disabled={deleting}
+          onClick={() => void remove()}
+        >
+          {deleting ? 'Deleting…' : 'Delete'}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+/** One item over the vault list: values hidden until revealed, copy, edit and delete. */
+export function ItemDetailDialog() {
+  const { id = '' } = useParams();
+  const { session, encKey } = useRouteContext();
+  const navigate = useNavigate();
+  const outlet = useOutletContext<VaultListOutletContext | undefined>();
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    loadVaultItem(session.token, encKey, id).then(
+      (item) => current && setLoaded({ id, item }),
+      (error: unknown) =>
+        current && setLoaded({ id, error: errorMessage(error, 'Could not open this item.') }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [session.token, encKey, id]);
+
+  const state = loaded && loaded.id === id ? loaded : null;
+  const close = () => navigate('/vault');
+  const title = !state
+    ? 'Loading…'
+    : 'error' in state
+      ? 'Item'
+      : fieldText(state.item.data, 'name') || 'Untitled';
+  return (
+    <Dialog
+      open
+      onClose={close}
+      title={title}
+      size="md"
+      accessory={
+        state && 'item' in state ? (
+          <ItemIcon type={state.item.type} data={state.item.data} size={30} />
+        ) : undefined
+      }
+    >
+      {!state && <p className="vault-muted">Loading…</p>}
+      {state && 'error' in state && <p className="vault-error">{state.error}</p>}
+      {state && 'item' in state && (
+        <ItemBody
+          key={id}
+          item={state.item}
+          onDeleted={() => {
+            outlet?.reload();
+            close();
+          }}
+        />
+      )}
+    </Dialog>
+  );
+}

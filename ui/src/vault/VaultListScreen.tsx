@@ -1,0 +1,141 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Outlet, useNavigate } from 'react-router-dom';
+import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
+import { useRouteContext } from '@/shell';
+import { GeneratorPanel } from './GeneratorPanel';
+import { ItemRow } from './ItemRow';
+import { ITEM_TYPES } from './itemTypes';
+import { filterItems, searchText } from './presentation';
+import { useVaultItems } from './useVaultItems';
+import { isActive, type VaultItem } from './vaultItem';
+import './vault.css';
+
+/** What the dialogs shown over the list use to make it load again. */
+export interface VaultListOutletContext {
+  reload: () => void;
+}
+
+// Rows are added in pages as the user scrolls, so a keystroke never re-renders a huge list.
+const PAGE_SIZE = 100;
+
+/** Every active item with search and type filters; dialogs open over it through the outlet. */
+export function VaultListScreen() {
+  const { session } = useRouteContext();
+  const navigate = useNavigate();
+  const [reloadKey, setReloadKey] = useState(0);
+  const state = useVaultItems(reloadKey);
+  const [search, setSearch] = useState('');
+  const [typeFilter, setTypeFilter] = useState('all');
+  const [generatorOpen, setGeneratorOpen] = useState(false);
+  const reload = useCallback(() => setReloadKey((k) => k + 1), []);
+  const outletContext = useMemo<VaultListOutletContext>(() => ({ reload }), [reload]);
+
+  const active = useMemo(
+    () => (state.status === 'ready' ? state.items.filter(isActive) : []),
+    [state],
+  );
+  const texts = useMemo(() => new Map(active.map((item) => [item, searchText(item)])), [active]);
+  const visible = useMemo(
+    () => filterItems(active, typeFilter, search, (item) => texts.get(item) ?? ''),
+    [active, typeFilter, search, texts],
+  );
+
+  return (
+    <div className="vault-page">
+      <div className="vault-page__header">
+        <div>
+          <h1 className="vault-page__title">Vault</h1>
+          <p className="vault-page__subtitle">{session.email}</p>
+        </div>
+        <div className="vault-page__actions">
+          <Button
+            variant="secondary"
+            title="Password generator"
+            aria-label="Password generator"
+            icon={<SparklesIcon size={16} />}
+            onClick={() => setGeneratorOpen(true)}
+          />
+          <Button icon={<PlusIcon size={16} />} onClick={() => navigate('/vault/items/new')}>
+            Add item
+          </Button>
+        </div>
+      </div>
+      <div className="vault-search">
+        <SearchIcon size={16} className="vault-search__icon" />
+        <input
+          type="search"
+          placeholder="Search vault…"
+          aria-label="Search vault"
+          value={search}
+          autoComplete="off"
+          spellCheck={false}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+      </div>
+      <div className="vault-chips" role="group" aria-label="Item types">
+        {[{ key: 'all', label: 'All' }, ...ITEM_TYPES].map((type) => (
+          <button
+            key={type.key}
+            type="button"
+            className="vault-chip"
+            aria-pressed={typeFilter === type.key}
+            onClick={() => setTypeFilter(type.key)}
+          >
+            {type.label}
+          </button>
+        ))}
+      </div>
+      {state.status === 'loading' && <p className="vault-muted">Loading vault…</p>}
+      {state.status === 'error' && <p className="vault-error">{state.message}</p>}
+      {state.status === 'ready' &&
+        (visible.length === 0 ? (
+          <p className="vault-empty">
+            {active.length === 0 ? 'Your vault is empty.' : 'No items match your search.'}
+          </p>
+        ) : (
+          <PagedRows key={`${typeFilter}\u0000${search}`} items={visible} />
+        ))}
+      <Dialog
+        open={generatorOpen}
+        onClose={() => setGeneratorOpen(false)}
+        title="Password generator"
+        size="sm"
+      >
+        <GeneratorPanel />
+      </Dialog>
+      <Outlet context={outletContext} />
+    </div>
+  );
+}
+
+/** The first rows at once, more as the end of the list scrolls into view. */
+function PagedRows({ items }: { items: VaultItem[] }) {
+  const [count, setCount] = useState(PAGE_SIZE);
+  const sentinel = useRef<HTMLDivElement>(null);
+  const hasMore = count < items.length;
+  useEffect(() => {
+    const node = sentinel.current;
+    if (!node || !hasMore || typeof IntersectionObserver === 'undefined') return;
+    const observer = new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) setCount((c) => c + PAGE_SIZE);
+    });
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, [hasMore, count]);
+  return (
+    <>
+      <div className="vault-list" data-testid="vault-list">
+        {items.slice(0, count).map((item) => (
+          <ItemRow key={String(item.id)} item={item} />
+        ))}
+      </div>
+      {hasMore && (
+        <div ref={sentinel} className="vault-more">
+          <Button variant="ghost" size="sm" onClick={() => setCount((c) => c + PAGE_SIZE)}>
+            Show more ({items.length - count} left)
+          </Button>
+        </div>
+      )}
+    </>
+  );
+}

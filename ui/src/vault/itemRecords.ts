@@ -1,0 +1,171 @@
+// Item records of the vault service and the operations on them. Payloads are sealed as a whole
+// under the encryption key before they leave the machine; nothing decrypted is kept or stored.
+import {
+  ApiError,
+  deleteItemForever as deleteItemRequest,
+  restoreItem,
+  toggleArchiveItem,
+} from '@/api';
+import { openText, sealText } from '@/crypto';
+import * as itemApi from './itemApi';
+import type { ItemCollectionRef, ItemPayload, VaultItem } from './vaultItem';
+
+export interface ItemRecord {
+  id: string | number;
+  type: string;
+  ciphertext: string;
+  iv: string;
+  updated_at?: string | null;
+  vault_ids?: Array<string | number>;
+  archived_at?: string | null;
+  deleted_at?: string | null;
+  collections?: Array<{ id: string | number; name: string }>;
+  org_vault_id?: string | number | null;
+}
+
+export const ITEM_NOT_OPENED = 'This item could not be opened.';
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+const orNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/** Opens a record under the key; any failure yields null and never raises. */
+export async function openItemRecord(
+  record: unknown,
+  encKey: CryptoKey,
+): Promise<VaultItem | null> {
+  try {
+    if (!isObject(record)) return null;
+    const { id, type, ciphertext, iv, collections } = record;
+    if (typeof ciphertext !== 'string' || typeof iv !== 'string' || typeof type !== 'string')
+      return null;
+    if ((typeof id !== 'string' && typeof id !== 'number') || !Array.isArray(collections))
+      return null;
+    const data: unknown = JSON.parse(await openText(ciphertext, iv, encKey));
+    if (!isObject(data)) return null;
+    return {
+      id,
+      type,
+      updatedAt: orNull(record.updated_at),
+      vaultIds: Array.isArray(record.vault_ids) ? (record.vault_ids as Array<string | number>) : [],
+      archivedAt: orNull(record.archived_at),
+      deletedAt: orNull(record.deleted_at),
+      data,
+      collections: collections.filter(isObject).map((c): ItemCollectionRef => ({
+        id: c.id as string | number,
+        name: String(c.name ?? ''),
+      })),
+    };
+  } catch {
+    return null;
+  }
+}
+
+/** Opens every record at once; records that do not open are dropped, order is kept. */
+export async function openItemRecords(
+  records: readonly unknown[],
+  encKey: CryptoKey,
+): Promise<VaultItem[]> {
+  const opened = await Promise.all(records.map((record) => openItemRecord(record, encKey)));
+  return opened.filter((item): item is VaultItem => item !== null);
+}
+
+async function listOpened(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
+  return openItemRecords(await itemApi.listItemRecords(token), encKey);
+}
+
+/** Every item that is not in the trash, archived ones included, in the service's order. */
+export async function loadVaultItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
+  return (await listOpened(token, encKey)).filter((item) => item.deletedAt === null);
+}
+
+export async function loadArchivedItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
+  return (await listOpened(token, encKey)).filter(
+    (i) => i.archivedAt !== null && i.deletedAt === null,
+  );
+}
+
+export async function loadTrashedItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
+  return (await listOpened(token, encKey)).filter((item) => item.deletedAt !== null);
+}
+
+export async function loadVaultItem(
+  token: string,
+  encKey: CryptoKey,
+  id: string | number,
+): Promise<VaultItem> {
+  const item = await openItemRecord(await itemApi.getItemRecord(token, id), encKey);
+  if (!item) throw new ApiError(ITEM_NOT_OPENED, 0);
+  return item;
+}
+
+function responseFields(data: Record<string, unknown>) {
+  return {
+    updatedAt: orNull(data.updated_at),
+    vaultIds: Array.isArray(data.vault_ids) ? (data.vault_ids as Array<string | number>) : [],
+    archivedAt: orNull(data.archived_at),
+    deletedAt: orNull(data.deleted_at),
+  };
+}
+
+/** Seals and uploads a new item; name and website stay inside the sealed payload. */
+export async function createVaultItem(
+  token: string,
+  encKey: CryptoKey,
+  type: string,
+  payload: ItemPayload,
+): Promise<VaultItem> {
+  const sealed = await sealText(JSON.stringify(payload), encKey);
+  const data = await itemApi.createItemRecord(token, {
+    type,
+    ciphertext: sealed.ciphertext,
+    iv: sealed.iv,
+  });
+  return {
+    id: data.id as string | number,
+    type,
+    data: payload,
+    collections: [],
+    ...responseFields(data),
+  };
+}
+
+/** The body of an update: `domain` is left out when the payload has none. */
+export function updateBody(
+  sealed: { ciphertext: string; iv: string },
+  payload: ItemPayload,
+): Record<string, unknown> {
+  const body: Record<string, unknown> = {
+    ciphertext: sealed.ciphertext,
+    iv: sealed.iv,
+    name: payload.name,
+  };
+  if (payload.domain !== undefined) body.domain = payload.domain;
+  return body;
+}
+
+export async function updateVaultItem(
+  token: string,
+  encKey: CryptoKey,
+  id: string | number,
+  type: string,
+  payload: ItemPayload,
+): Promise<VaultItem> {
+  const sealed = await sealText(JSON.stringify(payload), encKey);
+  const data = await itemApi.updateItemRecord(token, id, updateBody(sealed, payload));
+  return { id, type, data: payload, collections: [], ...responseFields(data) };
+}
+
+export async function toggleItemArchived(token: string, id: string | number): Promise<void> {
+  await toggleArchiveItem(token, id);
+}
+
+export async function restoreTrashedItem(token: string, id: string | number): Promise<void> {
+  await restoreItem(token, id);
+}
+
+export async function deleteItemForever(token: string, id: string | number): Promise<void> {
+  await deleteItemRequest(token, id);
+}

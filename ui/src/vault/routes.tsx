@@ -1,0 +1,27 @@
+import type { ReactNode } from 'react';
+import type { RouteObject } from 'react-router-dom';
+import { AddItemDialog } from './AddItemDialog';
+import { EditItemPage } from './EditItemPage';
+import { HomeScreen } from './HomeScreen';
+import { ItemDetailDialog } from './ItemDetailDialog';
+import { VaultListScreen } from './VaultListScreen';
+
+export interface VaultRoute {
+  path: string;
+  element: ReactNode;
+  children?: RouteObject[];
+}
+
+/** The vault's paths: the list stays mounted under its dialogs; the editor is a page of its own. */
+export const vaultRoutes: VaultRoute[] = [
+  { path: '/', element: <HomeScreen /> },
+  {
+    path: 'vault',
+    element: <VaultListScreen />,
+    children: [
+      { path: 'items/new', element: <AddItemDialog /> },
+      { path: 'items/:id', element: <ItemDetailDialog /> },
+    ],
+  },
+  { path: 'vault/items/:id/edit', element: <EditItemPage /> },
+];
