@@ -24,7 +24,7 @@ describe('estimateStrength', () => {
     ['éèêëx', 1, 'non-ASCII letters count as symbols: 5 × log2 58 ≈ 29.3 bits'],
     ['🔑a🔑a', 1, 'length in UTF-16 units: 6 × log2 58 ≈ 35.1 bits'],
     ['🔑🔑🔑🔑🔑🔑', 0, 'one character outside the BMP repeated'],
-  ] as const)('%j scores %i (%s)', (password, score) => {
+  ] as [string, number, string][])('%j scores %i (%s)', (password, score) => {
     expect(estimateStrength(password).score).toBe(score);
   });
 
