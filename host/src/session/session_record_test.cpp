@@ -15,6 +15,8 @@ struct Refused {
   std::string error;  // expected error text, or a part of it
 };
 
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+
 class RefusedText : public testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedText, FailsWithTextNamingFieldAndProblem) {

@@ -1,0 +1,40 @@
+// The quick-search index: the names and subtitles of the vault's items, in memory only.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quicksearch/quicksearch_entry.h"
+
+namespace orvelle {
+
+class QuickSearchIndex {
+ public:
+  static constexpr std::size_t kMaxResults = 8;
+
+  // Replaces the whole list, keeping the given order (duplicates included).
+  void replace(std::vector<QuickSearchEntry> entries);
+  void clear();
+  std::size_t size() const;
+
+  // Trims White_Space from both ends of the query and lower-cases it (full Unicode mapping); an
+  // empty result finds nothing. Otherwise returns, in index order, at most kMaxResults entries
+  // whose lower-cased name, or else lower-cased subtitle, contains the query.
+  std::vector<QuickSearchEntry> search(std::string_view query) const;
+
+ private:
+  // Lower-casing is the slow part of a search, and it gives the same text every time, so each
+  // entry is lowered once when the list is set and the search only compares.
+  struct Row {
+    QuickSearchEntry entry;
+    std::string name_lower;
+    std::string subtitle_lower;
+  };
+
+  mutable std::mutex mutex_;  // guards rows_; a search holds it for its whole scan
+  std::vector<Row> rows_;
+};
+
+}  // namespace orvelle
