@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Starts the real `orvelle` binary under Xvfb + openbox in a private D-Bus session, with HOME and
+# the XDG directories in a temporary folder, and checks the windows, the Ctrl+Shift+K toggle, the
+# focus-loss rule, closing the main window, the single-instance hand-over and start failures.
+# Usage: host_integration_test.sh path/to/orvelle   (exit 77 = skipped: a tool is missing)
+set -euo pipefail
+
+BIN=$(realpath "$1")
+for tool in Xvfb openbox xdotool xwininfo xprop dbus-run-session; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+if [[ "${ORVELLE_IT_INNER:-}" != 1 ]]; then
+  TMP=$(mktemp -d /tmp/orvelle-host-it.XXXXXX)
+  export ORVELLE_IT_TMP=$TMP ORVELLE_IT_INNER=1
+  status=0
+  # Bounded even if something hangs; the inner script cleans up its own processes by pid.
+  timeout --kill-after=10 150 dbus-run-session -- "$0" "$BIN" || status=$?
+  rm -rf "$TMP"
+  exit $status
+fi
+
+TMP=$ORVELLE_IT_TMP
+export HOME=$TMP/home XDG_DATA_HOME=$TMP/home/data XDG_CACHE_HOME=$TMP/home/cache \
+  XDG_CONFIG_HOME=$TMP/home/config XDG_RUNTIME_DIR=$TMP/run NO_AT_BRIDGE=1
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+pids=()
+cleanup() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; [[ -f $TMP/app.err ]] && sed 's/^/  app: /' "$TMP/app.err"; exit 1; }
+pass() { echo "ok - $*"; }
+# wait_until SECONDS COMMAND…: polls until the command succeeds.
+wait_until() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- no display: the start fails with the error text --------------------------------------------
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$BIN" >"$TMP/nodisplay.out" 2>"$TMP/nodisplay.err"
+code=$?
+set -e
+((code != 0)) || fail "start without a display exited 0"
+grep -q "^error while running Orvelle desktop" "$TMP/nodisplay.err" ||
+  fail "start without a display did not say why: $(cat "$TMP/nodisplay.err")"
+pass "no display: exit $code, $(head -1 "$TMP/nodisplay.err")"
+
+# --- a virtual screen with a window manager ------------------------------------------------------
+Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.err" &
+pids+=($!)
+wait_until 10 test -s "$TMP/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$TMP/display")"
+openbox >"$TMP/openbox.log" 2>&1 &
+pids+=($!)
+wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "openbox did not start"
+
+"$BIN" >"$TMP/app.out" 2>"$TMP/app.err" &
+APP=$!
+pids+=($APP)
+
+find_main() { xdotool search --onlyvisible --name '^Orvelle$' | head -1; }
+find_quick() { xdotool search --name '^Orvelle Quick Search$' | head -1; }
+map_state() { xwininfo -id "$1" | sed -n 's/.*Map State: //p'; }
+is_viewable() { [[ $(map_state "$1") == IsViewable ]]; }
+is_hidden() { [[ $(map_state "$1") == IsUnMapped ]]; }
+is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+  /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'; }
+
+wait_until 20 find_main || fail "the main window did not appear"
+wait_until 10 find_quick || fail "the quick-search window does not exist"
+MAIN=$(find_main)
+QUICK=$(find_quick)
+
+read -r _ _ w h <<<"$(geometry "$MAIN")"
+[[ "$w x $h" == "1080 x 720" ]] || fail "main window is $w x $h"
+xprop -id "$MAIN" WM_NORMAL_HINTS | grep -q "minimum size: 760 by 520" || fail "main window has no 760x520 minimum"
+pass "main window \"Orvelle\" 1080 x 720, minimum 760 x 520"
+
+read -r _ _ w h <<<"$(geometry "$QUICK")"
+[[ "$w x $h" == "560 x 52" ]] || fail "quick-search window is $w x $h"
+is_hidden "$QUICK" || fail "quick-search window is not hidden at start"
+pass "quick-search window \"Orvelle Quick Search\" 560 x 52, hidden at start"
+
+# --- the shortcut toggles ------------------------------------------------------------------------
+# The grab is taken right after the windows are created; retry the first press until it lands.
+wait_until 20 sh -c "xdotool key ctrl+shift+k; sleep 0.5; xwininfo -id $QUICK | grep -q IsViewable" ||
+  fail "Ctrl+Shift+K did not show the quick-search window"
+wait_until 10 is_active "$QUICK" || fail "the quick-search window did not get focus"
+read -r x y w h <<<"$(geometry "$QUICK")"
+((x >= 510 && x <= 530 && y >= 440 && y <= 490)) || fail "quick-search window not centred: at $x,$y"
+state=$(xprop -id "$QUICK" _NET_WM_STATE)
+[[ $state == *_NET_WM_STATE_ABOVE* && $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] ||
+  fail "quick-search window state: $state"
+xprop -id "$QUICK" _MOTIF_WM_HINTS | grep -q "=" || fail "quick-search window has a frame"
+pass "press 1: shown centred at $x,$y, focused, above, not in the taskbar, frameless"
+
+xdotool key ctrl+shift+k
+wait_until 10 is_hidden "$QUICK" || fail "second press did not hide the quick-search window"
+pass "press 2: hidden"
+
+xdotool key ctrl+shift+k
+wait_until 10 is_viewable "$QUICK" || fail "third press did not show the quick-search window"
+wait_until 10 is_active "$QUICK" || fail "third press did not focus the quick-search window"
+pass "press 3: shown and focused again"
+
+# --- focus loss hides it -------------------------------------------------------------------------
+xdotool windowactivate "$MAIN"
+wait_until 10 is_hidden "$QUICK" || fail "focusing the main window did not hide the quick-search window"
+pass "focusing the main window hides the quick-search window"
+
+if [[ -n "${ORVELLE_SCREENSHOT:-}" ]] && command -v import >/dev/null; then
+  import -window root "$ORVELLE_SCREENSHOT" && echo "screenshot: $ORVELLE_SCREENSHOT"
+fi
+
+# --- closing the main window keeps the process and the shortcut ---------------------------------
+wait_until 10 is_active "$MAIN" || fail "the main window did not take focus"
+xdotool key alt+F4
+wait_until 10 sh -c '! xdotool search --onlyvisible --name "^Orvelle\$" | grep -q .' ||
+  fail "the main window did not close"
+kill -0 "$APP" 2>/dev/null || fail "the process ended when the main window closed"
+xdotool key ctrl+shift+k
+wait_until 10 is_viewable "$QUICK" || fail "the shortcut stopped working after the main window closed"
+pass "main window closed: process running, Ctrl+Shift+K still shows the quick-search window"
+
+# --- a second start hands its link over and exits 0 ----------------------------------------------
+timeout 20 "$BIN" orvelle://settings >"$TMP/second.out" 2>"$TMP/second.err" ||
+  fail "second start exited $?: $(cat "$TMP/second.err")"
+wait_until 20 find_main || fail "the link did not bring the main window back"
+kill -0 "$APP" 2>/dev/null || fail "the first instance ended"
+pass "second start with orvelle://settings exited 0; the running instance shows its main window"
+
+# --- shortcut taken by another program: start anyway, say so -------------------------------------
+# An automation run is never handed over to the running instance, and the first one holds the key.
+"$BIN" --automation >"$TMP/other.out" 2>"$TMP/other.err" &
+OTHER=$!
+pids+=($OTHER)
+wait_until 20 grep -q "quick-search shortcut Ctrl+Shift+K is unavailable" "$TMP/other.err" ||
+  fail "a start without the shortcut did not say so: $(cat "$TMP/other.err")"
+kill -0 "$OTHER" 2>/dev/null || fail "a start without the shortcut did not keep running"
+pass "shortcut held elsewhere: started anyway: $(grep unavailable "$TMP/other.err")"
+
+echo "all host integration checks passed"
