@@ -1,11 +1,18 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import '@/assets/styles.css';
+import { App } from '@/shell/App';
+
+// The host loads the page as /index.html; the route table knows that place as home.
+if (window.location.pathname.toLowerCase() === '/index.html') {
+  window.history.replaceState(null, '', `/${window.location.search}${window.location.hash}`);
+}
 
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <p>Orvelle</p>
+      <App />
     </StrictMode>,
   );
 }

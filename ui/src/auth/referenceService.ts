@@ -1,0 +1,74 @@
+// Starts the reference vault service on loopback for tests that need the real thing.
+// The binary comes from ORVELLE_VAULT_SERVICE or the default build folder; when it is not built,
+// callers skip their tests with a visible notice.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+export interface ReferenceService {
+  /** Base URL of the API, e.g. http://127.0.0.1:PORT/api */
+  apiUrl: string;
+  /** Creates an account the way the service's own tool does; returns nothing. */
+  createAccount(email: string, password: string, options?: { verified?: boolean }): void;
+  stop(): Promise<void>;
+}
+
+export function referenceServiceBinary(): string | null {
+  const candidates = [
+    process.env.ORVELLE_VAULT_SERVICE,
+    resolve(__dirname, '../../../build/server/orvelle-vault-service'),
+  ];
+  return candidates.find((path): path is string => !!path && existsSync(path)) ?? null;
+}
+
+/** A visible line in the test output saying why tests did not run. */
+export function noticeServiceMissing(what: string): void {
+  console.warn(
+    `SKIPPED ${what}: the reference vault service is not built ` +
+      '(build it, or point ORVELLE_VAULT_SERVICE at the binary).',
+  );
+}
+
+export async function startReferenceService(binary: string): Promise<ReferenceService> {
+  const dir = mkdtempSync(join(tmpdir(), 'orvelle-ui-test-'));
+  const db = join(dir, 'vault.sqlite');
+  const child: ChildProcess = spawn(binary, ['--listen', '127.0.0.1:0', '--db', db], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const origin = await new Promise<string>((resolveOrigin, reject) => {
+    let output = '';
+    const onData = (chunk: Buffer) => {
+      output += chunk.toString();
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (match) resolveOrigin(match[1]!);
+    };
+    child.stdout?.on('data', onData);
+    child.stderr?.on('data', onData);
+    child.once('exit', (code) =>
+      reject(new Error(`The reference service exited (${String(code)}): ${output}`)),
+    );
+    child.once('error', reject);
+  });
+  return {
+    apiUrl: `${origin}/api`,
+    createAccount(email, password, options = {}) {
+      const args = ['create-account', '--email', email, '--password-stdin', '--db', db];
+      if (options.verified) args.push('--verified');
+      const result = spawnSync(binary, args, { input: `${password}\n`, encoding: 'utf8' });
+      if (result.status !== 0) {
+        throw new Error(`create-account failed: ${result.stderr || result.stdout}`);
+      }
+    },
+    stop: () =>
+      new Promise<void>((done) => {
+        const finish = () => {
+          rmSync(dir, { recursive: true, force: true });
+          done();
+        };
+        if (child.exitCode !== null) return finish();
+        child.once('exit', finish);
+        child.kill('SIGTERM');
+      }),
+  };
+}

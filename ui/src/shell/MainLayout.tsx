@@ -1,0 +1,37 @@
+import { useMemo } from 'react';
+import { useRoutes } from 'react-router-dom';
+import { RouteContextContext } from './ShellContext';
+import { Header } from './Header';
+import { Sidebar } from './Sidebar';
+import { FeatureBackground, featureRoutes } from './features';
+import { buildRoutes } from './routes';
+import type { RouteContext, Session } from './session';
+import { useDeepLinks } from './useDeepLinks';
+
+let routes: ReturnType<typeof buildRoutes> | undefined;
+function routeTable() {
+  routes ??= buildRoutes(featureRoutes());
+  return routes;
+}
+
+function Content() {
+  return <main className="shell-content">{useRoutes(routeTable())}</main>;
+}
+
+/** The unlocked window: sidebar, header and the screen the route table selects. */
+export function MainLayout({ session, encKey }: { session: Session; encKey: CryptoKey }) {
+  useDeepLinks();
+  const context = useMemo<RouteContext>(() => ({ session, encKey }), [session, encKey]);
+  return (
+    <RouteContextContext.Provider value={context}>
+      <div className="shell-layout">
+        <Sidebar email={session.email} />
+        <div className="shell-column">
+          <Header />
+          <Content />
+        </div>
+      </div>
+      <FeatureBackground />
+    </RouteContextContext.Provider>
+  );
+}

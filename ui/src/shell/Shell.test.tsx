@@ -1,0 +1,208 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { installBridge } from '@/bridge';
+import { createFakeBridge, type FakeBridge, type FakeBridgeOptions } from '@/bridge/fake';
+import { App } from './App';
+import { startStubService, type StubService } from './stubService';
+
+const stored = {
+  token: 'old-token',
+  email: 'ann.lee@example.com',
+  salt: 'stub-salt',
+  kdfIterations: 1000,
+};
+let service: StubService;
+
+beforeAll(async () => {
+  service = await startStubService();
+});
+afterAll(() => service.close());
+beforeEach(() => {
+  window.history.replaceState(null, '', '/');
+  service.loggedOut.length = 0;
+  service.logoutStatus = 204;
+});
+
+function start(options: FakeBridgeOptions = {}): FakeBridge {
+  const bridge = createFakeBridge({ apiUrl: service.apiUrl, ...options });
+  installBridge(bridge);
+  render(<App />);
+  return bridge;
+}
+
+async function signIn() {
+  const user = userEvent.setup();
+  await user.type(await screen.findByLabelText('Email'), 'ann.lee@example.com');
+  await user.type(screen.getByLabelText('Master password'), 'correct horse');
+  await user.click(screen.getByRole('button', { name: 'Log in' }));
+  await screen.findByRole('button', { name: 'Lock vault' });
+}
+
+async function unlock() {
+  const user = userEvent.setup();
+  await user.type(await screen.findByLabelText('Master password'), 'correct horse');
+  await user.click(screen.getByRole('button', { name: 'Unlock' }));
+  await screen.findByRole('button', { name: 'Lock vault' });
+}
+
+describe('start-up', () => {
+  it('shows loading until the stored session is known', async () => {
+    start();
+    expect(screen.getByText('Loading…')).toBeInTheDocument();
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+  });
+
+  const notice = 'Your saved session could not be read. Sign in to replace it.';
+  it.each<[string, string, string | null, FakeBridgeOptions]>([
+    ['nothing stored', 'Sign in to Orvelle', null, {}],
+    ['a stored session', 'Welcome back', null, { storedSession: stored }],
+    ['a damaged record', 'Sign in to Orvelle', notice, { storedSession: { token: 't' } as never }],
+    ['no credential store', 'Sign in to Orvelle', notice, { failKeychain: true }],
+  ])('with %s shows "%s"', async (_case, heading, expectedNotice, options) => {
+    start(options);
+    await screen.findByRole('heading', { name: heading });
+    if (expectedNotice) expect(screen.getByText(expectedNotice)).toBeInTheDocument();
+    else expect(screen.queryByText(/could not be read/)).not.toBeInTheDocument();
+  });
+
+  it('asks for the password of the stored account, never opening the vault directly', async () => {
+    start({ storedSession: stored });
+    expect(
+      await screen.findByText('Enter your master password to unlock ann.lee@example.com.'),
+    ).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Lock vault' })).not.toBeInTheDocument();
+  });
+});
+
+describe('unlock and lock', () => {
+  it('signs in into the main layout and stores the answer as the session', async () => {
+    const bridge = start();
+    await signIn();
+    expect(bridge.storedSession).toEqual({
+      token: expect.stringMatching(/^token-\d+$/),
+      email: 'Ann.Lee@Example.com',
+      salt: 'stub-salt',
+      kdfIterations: 1000,
+    });
+    expect(screen.getByRole('link', { name: 'Home' })).toHaveAttribute('aria-current', 'page');
+    expect(screen.getByText('AN')).toBeInTheDocument();
+    expect(screen.getByText('Ann.Lee@Example.com')).toBeInTheDocument();
+  });
+
+  it('replaces a damaged record on sign-in', async () => {
+    const bridge = start({ storedSession: { token: 't' } as never });
+    await screen.findByText(/could not be read/);
+    await signIn();
+    expect(bridge.storedSession?.email).toBe('Ann.Lee@Example.com');
+  });
+
+  it('keeps the locked state when the session cannot be stored', async () => {
+    const bridge = start({ storedSession: stored });
+    bridge.setCommand('keychain_save_session', () => {
+      throw new Error('store refused');
+    });
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Master password'), 'correct horse');
+    await user.click(screen.getByRole('button', { name: 'Unlock' }));
+    expect(await screen.findByText('Something went wrong. Try again.')).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Welcome back' })).toBeInTheDocument();
+  });
+
+  it.each([
+    ['the service refuses the logout', false],
+    ['the service can no longer be reached', true],
+  ])('lock ends in sign-in with nothing stored when %s', async (_case, goesAway) => {
+    const own = await startStubService();
+    own.logoutStatus = 500;
+    const bridge = start({ storedSession: stored, apiUrl: own.apiUrl });
+    await unlock();
+    if (goesAway) await own.close();
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(bridge.storedSession).toBeNull();
+    expect(bridge.commandCalls('keychain_clear_session')).toHaveLength(1);
+    expect(bridge.commandCalls('quicksearch_clear_index')).toHaveLength(1);
+    if (!goesAway) await own.close();
+  });
+
+  it('tells the service the session ended', async () => {
+    const bridge = start({ storedSession: stored });
+    await unlock();
+    const token = bridge.storedSession?.token;
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    await waitFor(() => expect(service.loggedOut).toEqual([`Bearer ${token}`]));
+  });
+
+  it('still locks when the stored session cannot be removed, and says so', async () => {
+    const bridge = start({ storedSession: stored });
+    await unlock();
+    bridge.setCommand('keychain_clear_session', () => {
+      throw new Error('store refused');
+    });
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(
+      await screen.findByText('Locked, but the saved session could not be removed.'),
+    ).toBeInTheDocument();
+  });
+
+  it('switch account ends the stored session and shows sign-in', async () => {
+    const bridge = start({ storedSession: stored });
+    await userEvent
+      .setup()
+      .click(await screen.findByRole('button', { name: /Not ann.lee@example.com\?/ }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(bridge.storedSession).toBeNull();
+    await waitFor(() => expect(service.loggedOut).toEqual(['Bearer old-token']));
+  });
+});
+
+describe('deep links', () => {
+  it('opens the start links at unlock, skipping foreign and broken ones, ending on the last', async () => {
+    start({
+      storedSession: stored,
+      startLinks: [
+        'https://evil.test/vault',
+        'orvelle://vault/items/17',
+        '::',
+        'orvelle://settings',
+      ],
+    });
+    await unlock();
+    await waitFor(() =>
+      expect(screen.getByRole('link', { name: 'Settings' })).toHaveAttribute(
+        'aria-current',
+        'page',
+      ),
+    );
+    expect(window.location.pathname).toBe('/settings');
+    window.history.back();
+    await waitFor(() => expect(window.location.pathname).toBe('/vault/items/17'));
+  });
+
+  it('follows new links only while unlocked', async () => {
+    const bridge = start({ storedSession: stored });
+    await screen.findByRole('heading', { name: 'Welcome back' });
+    bridge.deliver('deep-links-opened', ['orvelle://trash']);
+    await unlock();
+    expect(window.location.pathname).toBe('/');
+    bridge.deliver('deep-links-opened', ['orvelle://join-org/5?name=Acme#key', 'mailto:x@y.z']);
+    await waitFor(() => expect(window.location.pathname).toBe('/join-org/5'));
+    expect(window.location.search).toBe('?name=Acme');
+    expect(window.location.hash).toBe('#key');
+  });
+
+  it('acts on the start links again at the next unlock, not while signed out', async () => {
+    const bridge = start({ startLinks: ['orvelle://archive'] });
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(window.location.pathname).toBe('/');
+    await signIn();
+    await waitFor(() => expect(window.location.pathname).toBe('/archive'));
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    bridge.deliver('deep-links-opened', ['orvelle://trash']);
+    expect(window.location.pathname).toBe('/');
+  });
+});

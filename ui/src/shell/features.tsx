@@ -1,0 +1,14 @@
+import type { AppRoute } from './routes';
+
+// Features import '@/shell' themselves, so their exports are read only when the layout renders,
+// never while modules are still being evaluated.
+
+/** Screens the features offer for the route table. */
+export function featureRoutes(): readonly AppRoute[] {
+  return [];
+}
+
+/** Invisible parts of features that live as long as the vault is unlocked. */
+export function FeatureBackground() {
+  return null;
+}

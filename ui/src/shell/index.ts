@@ -1,0 +1,7 @@
+export type { Session, RouteContext } from './session';
+export { isSession } from './session';
+export { useShell, useRouteContext, type ShellActions } from './ShellContext';
+export { routePaths, buildRoutes, type AppRoute } from './routes';
+export { navEntries, isNavEntryActive } from './navigation';
+export { initialsFor } from './initials';
+export { deepLinkPath } from './deepLinks';
