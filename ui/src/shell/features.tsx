@@ -1,3 +1,4 @@
+import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
 // Features import '@/shell' themselves, so their exports are read only when the layout renders,
@@ -5,10 +6,10 @@ import type { AppRoute } from './routes';
 
 /** Screens the features offer for the route table. */
 export function featureRoutes(): readonly AppRoute[] {
-  return [];
+  return vaultRoutes;
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */
 export function FeatureBackground() {
-  return null;
+  return <QuickSearchBridge />;
 }
