@@ -24,16 +24,31 @@ if [[ -z "$cxx" ]]; then
 fi
 mkdir -p "$build_dir"
 
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
+flags=(-std=c++20 -O1 -g1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
   -fno-sanitize-recover=undefined -Wall -Wextra -Werror -I "$src")
-common=("$src/session/strict_json.cpp")
 
-build() {
-  local name=$1
-  shift
-  echo "== building $name"
-  "$cxx" "${flags[@]}" "$here/$name.cpp" "${common[@]}" "$@" -o "$build_dir/$name"
+# Each source is compiled once (the strict JSON reader serves both targets), two at a time, and
+# only when it changed since the last build in this folder.
+compile() {
+  local source=$1 object=$build_dir/$(basename "${1%.cpp}").o
+  if [[ ! -f "$object" || "$source" -nt "$object" || -n $(find "$src" -name '*.h' -newer "$object") ]]; then
+    "$cxx" "${flags[@]}" -c "$source" -o "$object"
+  fi
 }
+echo "== building the fuzz targets"
+compile "$src/session/strict_json.cpp" & first=$!
+compile "$src/session/session_record.cpp" & second=$!
+wait "$first"
+wait "$second"
+compile "$src/quicksearch/quicksearch_entry.cpp" & first=$!
+compile "$here/session_decoder_fuzz.cpp" & second=$!
+wait "$first"
+wait "$second"
+compile "$here/entries_decoder_fuzz.cpp"
+"$cxx" "${flags[@]}" "$build_dir"/{session_decoder_fuzz,session_record,strict_json}.o \
+  -o "$build_dir/session_decoder_fuzz"
+"$cxx" "${flags[@]}" "$build_dir"/{entries_decoder_fuzz,quicksearch_entry,strict_json}.o \
+  -o "$build_dir/entries_decoder_fuzz"
 
 run() {
   local name=$1 seeds=$2
@@ -44,8 +59,6 @@ run() {
     tee "$name.log" | tail -n 12) || { echo "finding: see $build_dir/$name.log" >&2; exit 1; }
 }
 
-build session_decoder_fuzz "$src/session/session_record.cpp"
-build entries_decoder_fuzz "$src/quicksearch/quicksearch_entry.cpp"
 run session_decoder_fuzz session
 run entries_decoder_fuzz entries
 echo "fuzzing finished without findings"
