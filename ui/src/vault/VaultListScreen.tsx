@@ -93,7 +93,7 @@ export function VaultListScreen() {
             {active.length === 0 ? 'Your vault is empty.' : 'No items match your search.'}
           </p>
         ) : (
-          <PagedRows key={`${typeFilter}\u0000${search}`} items={visible} />
+          <PagedRows items={visible} />
         ))}
       <Dialog
         open={generatorOpen}
@@ -110,7 +110,12 @@ export function VaultListScreen() {
 
 /** The first rows at once, more as the end of the list scrolls into view. */
 function PagedRows({ items }: { items: VaultItem[] }) {
-  const [count, setCount] = useState(PAGE_SIZE);
+  const [paging, setPaging] = useState({ items, count: PAGE_SIZE });
+  // A new result starts again at the first page; rows that stay keep their rendered form.
+  if (paging.items !== items) setPaging({ items, count: PAGE_SIZE });
+  const count = paging.count;
+  const setCount = (next: (count: number) => number) =>
+    setPaging((p) => ({ ...p, count: next(p.count) }));
   const sentinel = useRef<HTMLDivElement>(null);
   const hasMore = count < items.length;
   useEffect(() => {
