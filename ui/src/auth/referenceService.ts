@@ -33,9 +33,13 @@ export function noticeServiceMissing(what: string): void {
 export async function startReferenceService(binary: string): Promise<ReferenceService> {
   const dir = mkdtempSync(join(tmpdir(), 'orvelle-ui-test-'));
   const db = join(dir, 'vault.sqlite');
-  const child: ChildProcess = spawn(binary, ['--listen', '127.0.0.1:0', '--db', db], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const child: ChildProcess = spawn(
+    binary,
+    ['--listen', '127.0.0.1:0', '--db', db, '--insecure-fast-hashing'],
+    {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    },
+  );
   const origin = await new Promise<string>((resolveOrigin, reject) => {
     let output = '';
     const onData = (chunk: Buffer) => {

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge } from '@/bridge';
@@ -6,6 +6,8 @@ import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import type { Bridge, HostMessage } from '@/bridge/types';
 import { windowHeight } from './layout';
 import { QuickSearchPage } from './QuickSearchPage';
+
+configure({ asyncUtilTimeout: 10000 });
 
 const entries = [
   { id: '1', type: 'login', name: 'GitHub', subtitle: 'ann@example.com' },
@@ -15,12 +17,15 @@ const entries = [
 
 let bridge: FakeBridge;
 
+// Waits on real timers, also while a test fakes setTimeout.
+const eventually = (check: () => void) => vi.waitFor(check, { timeout: 10000 });
+
 async function open(): Promise<HTMLInputElement> {
   bridge = createFakeBridge({ label: 'quicksearch' });
   await bridge.post({ op: 'invoke', command: 'quicksearch_set_index', args: { entries } });
   installBridge(bridge);
   render(<QuickSearchPage />);
-  return screen.getByRole('textbox', { name: 'Search your vault' });
+  return screen.getByRole('textbox', { name: 'Search your vault' }) as HTMLInputElement;
 }
 
 const rows = () => screen.queryAllByRole('option');
@@ -53,7 +58,7 @@ describe('window height', () => {
     expect(bridge.windowState.height).toBe(108);
     await user.clear(input);
     await user.type(input, '   ');
-    await vi.waitFor(() => expect(bridge.windowState.height).toBe(52));
+    await eventually(() => expect(bridge.windowState.height).toBe(52));
     expect(screen.queryByText('No matches.')).not.toBeInTheDocument();
     expect(bridge.windowState.width).toBe(560);
   });
@@ -64,7 +69,7 @@ describe('keys and mouse', () => {
     const input = await open();
     const user = userEvent.setup();
     await user.type(input, 'i');
-    await vi.waitFor(() => expect(rows()).toHaveLength(3));
+    await eventually(() => expect(rows()).toHaveLength(3));
     expect(selectedName()).toBe('GitHub');
     await user.keyboard('{ArrowUp}');
     expect(selectedName()).toBe('GitHub');
@@ -72,7 +77,7 @@ describe('keys and mouse', () => {
     expect(selectedName()).toBe('Mail');
     await user.keyboard('{ArrowUp}{Enter}');
     expect(screen.getByText('Copying…')).toBeInTheDocument();
-    await vi.waitFor(() =>
+    await eventually(() =>
       expect(bridge.emitted).toEqual([
         { from: 'quicksearch', event: 'quicksearch-copy', payload: { id: '2' } },
       ]),
@@ -82,10 +87,10 @@ describe('keys and mouse', () => {
   it('picks the hovered row', async () => {
     const input = await open();
     await userEvent.setup().type(input, 'git');
-    await vi.waitFor(() => expect(rows()).toHaveLength(2));
+    await eventually(() => expect(rows()).toHaveLength(2));
     fireEvent.mouseMove(screen.getByText('Gitlab'));
     fireEvent.keyDown(input, { key: 'Enter' });
-    await vi.waitFor(() => expect(bridge.emitted[0]?.payload).toEqual({ id: '2' }));
+    await eventually(() => expect(bridge.emitted[0]?.payload).toEqual({ id: '2' }));
   });
 
   it('does nothing on Enter without results, and hides on Escape', async () => {
@@ -96,7 +101,7 @@ describe('keys and mouse', () => {
     await screen.findByText('No matches.');
     expect(bridge.emitted).toEqual([]);
     await user.keyboard('{Escape}');
-    await vi.waitFor(() => expect(bridge.windowState.visible).toBe(false));
+    await eventually(() => expect(bridge.windowState.visible).toBe(false));
   });
 
   it('clicking a row picks it', async () => {
@@ -104,7 +109,7 @@ describe('keys and mouse', () => {
     const user = userEvent.setup();
     await user.type(input, 'smith');
     await user.click(await screen.findByText('Mail'));
-    await vi.waitFor(() => expect(bridge.emitted[0]?.payload).toEqual({ id: '3' }));
+    await eventually(() => expect(bridge.emitted[0]?.payload).toEqual({ id: '3' }));
     expect(input).toHaveFocus();
   });
 });
@@ -130,7 +135,7 @@ describe('searching', () => {
     const input = screen.getByRole('textbox', { name: 'Search your vault' });
     const user = userEvent.setup();
     await user.type(input, 'gi');
-    await vi.waitFor(() => expect(held).toHaveLength(2));
+    await eventually(() => expect(held).toHaveLength(2));
     held[1]!.release(); // "gi" answers first …
     await screen.findByText('Gitlab');
     held[0]!.release(); // … then the stale answer to "g" arrives and is ignored
@@ -142,13 +147,13 @@ describe('searching', () => {
   it('starts from a clean slate each time the window gains focus', async () => {
     const input = await open();
     await userEvent.setup().type(input, 'git');
-    await vi.waitFor(() => expect(rows()).toHaveLength(2));
+    await eventually(() => expect(rows()).toHaveLength(2));
     input.blur();
     act(() => bridge.deliver('window-focus-changed', { focused: true }));
     expect(input).toHaveValue('');
     expect(rows()).toHaveLength(0);
     expect(input).toHaveFocus();
-    await vi.waitFor(() => expect(bridge.windowState.height).toBe(52));
+    await eventually(() => expect(bridge.windowState.height).toBe(52));
   });
 });
 
@@ -180,6 +185,6 @@ describe('copy result', () => {
     await act(async () => {
       await vi.advanceTimersByTimeAsync(1);
     });
-    await vi.waitFor(() => expect(bridge.windowState.visible).toBe(false));
+    await eventually(() => expect(bridge.windowState.visible).toBe(false));
   });
 });

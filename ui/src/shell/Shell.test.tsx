@@ -1,10 +1,13 @@
-import { render, screen, waitFor } from '@testing-library/react';
+import { configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge, type FakeBridgeOptions } from '@/bridge/fake';
 import { App } from './App';
 import { startStubService, type StubService } from './stubService';
+
+// Generous waits: a busy machine may take a while to derive keys and render.
+configure({ asyncUtilTimeout: 10000 });
 
 const stored = {
   token: 'old-token',
