@@ -2,6 +2,9 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { fireEvent } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { installBridge, type HostMessage } from '@/bridge';
+import { createFakeBridge } from '@/bridge/fake';
+import { ToastArea } from '@/kit';
 import { GeneratorPanel } from './GeneratorPanel';
 
 const password = () => screen.getByTestId('generated-password').textContent ?? '';
@@ -25,5 +28,28 @@ describe('GeneratorPanel', () => {
     await user.click(chip('#$&'));
     expect(chip('#$&')).toHaveAttribute('aria-pressed', 'true');
     expect(password()).toBe(before);
+  });
+
+  it.each([
+    [false, 'Password copied to clipboard.'],
+    [true, 'Could not copy to clipboard.'],
+  ])('copy with a refusing clipboard: %s → %s', async (refuse, toast) => {
+    const fake = createFakeBridge();
+    installBridge({
+      connect: (dispatch) => fake.connect(dispatch),
+      post: (message: HostMessage) =>
+        refuse && message.op === 'clipboard_write_text'
+          ? Promise.reject(new Error('no clipboard'))
+          : fake.post(message),
+    });
+    const user = userEvent.setup();
+    render(
+      <ToastArea>
+        <GeneratorPanel />
+      </ToastArea>,
+    );
+    await user.click(screen.getAllByRole('button', { name: 'Copy password' })[1]!);
+    expect(await screen.findByText(toast)).toBeInTheDocument();
+    expect(fake.clipboardText).toBe(refuse ? null : password());
   });
 });
