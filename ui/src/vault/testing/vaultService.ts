@@ -27,9 +27,13 @@ export interface RunningService {
 export async function startVaultService(binary: string): Promise<RunningService> {
   const dir = mkdtempSync(join(tmpdir(), 'orvelle-vault-test-'));
   const dbPath = join(dir, 'vault.db');
-  const child = spawn(binary, ['--listen', '127.0.0.1:0', '--db', dbPath], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const child = spawn(
+    binary,
+    ['--listen', '127.0.0.1:0', '--db', dbPath, '--insecure-fast-hashing'],
+    {
+      stdio: ['ignore', 'pipe', 'pipe'],
+    },
+  );
   const origin = await new Promise<string>((resolvePromise, reject) => {
     let out = '';
     let err = '';
