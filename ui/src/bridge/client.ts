@@ -61,12 +61,13 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
 
 /** Sends an event to every window (this one included). */
 export async function emit(event: string, payload: unknown): Promise<void> {
-  await post({ op: 'emit', event, payload });
+  // JSON has no undefined: an absent payload travels as null.
+  await post({ op: 'emit', event, payload: payload ?? null });
 }
 
 /** Sends an event to the window with the given label. */
 export async function emitTo(label: string, event: string, payload: unknown): Promise<void> {
-  await post({ op: 'emit', event, payload, target: label });
+  await post({ op: 'emit', event, payload: payload ?? null, target: label });
 }
 
 /** Calls `handler` for every delivery of `event`; resolves to the function that stops it. */
@@ -136,6 +137,11 @@ export async function clipboardReadText(): Promise<string | null> {
 /** Opens a mailto, tel, http or https URL in its default handler. */
 export async function openUrl(url: string): Promise<void> {
   await post({ op: 'open_url', url });
+}
+
+/** Shows a file in the file manager. */
+export async function revealFile(path: string): Promise<void> {
+  await post({ op: 'reveal_file', path });
 }
 
 /** The `orvelle:` links the program was started with, or null. */

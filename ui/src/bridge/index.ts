@@ -13,6 +13,7 @@ export {
   listen,
   onNewLinks,
   openUrl,
+  revealFile,
 } from './client';
 export type {
   Bridge,
