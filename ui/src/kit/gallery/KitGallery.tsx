@@ -174,7 +174,13 @@ export function KitGallery() {
           {(['md', 'sm'] as const).map((size) => (
             <div key={size} className="gallery__row">
               {VARIANTS.map((variant) => (
-                <Button key={variant} variant={variant} size={size}>
+                <Button
+                  key={variant}
+                  variant={variant}
+                  size={size}
+                  // ?focus shows the keyboard focus ring on the first button.
+                  autoFocus={params.has('focus') && variant === 'primary' && size === 'md'}
+                >
                   {variant}
                 </Button>
               ))}
