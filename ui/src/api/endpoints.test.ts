@@ -553,6 +553,18 @@ describe('endpoint operations', () => {
     expect(auth?.[1]).toBe(token ? 'Bearer tok' : undefined);
   });
 
+  it('report an unreachable service with status 0, sign-in included', async () => {
+    installBridge(createFakeBridge({ apiUrl: 'http://127.0.0.1:1/api' }));
+    const errors = await Promise.all(ENDPOINTS.map(([, run]) => run().catch((e: unknown) => e)));
+    for (const error of errors) {
+      expect(error).toBeInstanceOf(api.ApiError);
+      expect(error).toMatchObject({
+        status: 0,
+        message: 'Could not reach Orvelle. Check your connection.',
+      });
+    }
+  });
+
   it('keeps any identifier from changing the path', async () => {
     await api.getItem('tok', '../auth/me?x=1');
     expect(server.requests[0]!.url).toBe('/api/vault/items/..%2Fauth%2Fme%3Fx%3D1');

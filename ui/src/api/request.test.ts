@@ -55,6 +55,12 @@ describe('request', () => {
     expect(error).toMatchObject({ status, message, name: 'ApiError' });
   });
 
+  it('neither retries nor does anything else after a 401', async () => {
+    server.requests.length = 0;
+    await expect(request('/message')).rejects.toMatchObject({ status: 401 });
+    expect(server.requests).toHaveLength(1);
+  });
+
   it('sends JSON headers first, lets the caller win, and sends the body as UTF-8', async () => {
     server.requests.length = 0;
     await request('/ok', {
