@@ -86,6 +86,15 @@ describe('Dialog', () => {
     expect(reopen).toHaveFocus();
   });
 
+  it('leaves the focus on a field that takes it on entry', () => {
+    render(
+      <Dialog open title="Rename" onClose={() => {}}>
+        <input aria-label="Name" autoFocus />
+      </Dialog>,
+    );
+    expect(screen.getByRole('textbox', { name: 'Name' })).toHaveFocus();
+  });
+
   it('lets Escape close only the innermost of two open dialogs', async () => {
     const outer = vi.fn();
     const inner = vi.fn();
