@@ -1,33 +1,41 @@
 #include "quicksearch/quicksearch_index.h"
 
+#include <string.h>  // memmem
+
+#include <algorithm>
+
 #include "quicksearch/unicode_text.h"
 
 namespace orvelle {
 
 void QuickSearchIndex::replace(std::vector<QuickSearchEntry> entries) {
-  std::vector<Row> rows;
-  rows.reserve(entries.size());
-  for (QuickSearchEntry& entry : entries) {
-    std::string name_lower = to_lower_full(entry.name);
-    std::string subtitle_lower = to_lower_full(entry.subtitle);
-    rows.push_back({std::move(entry), std::move(name_lower), std::move(subtitle_lower)});
+  Lowered lowered;
+  lowered.bounds.reserve(2 * entries.size() + 1);
+  for (const QuickSearchEntry& entry : entries) {
+    lowered.text += to_lower_full(entry.name);
+    lowered.bounds.push_back(lowered.text.size());
+    lowered.text += to_lower_full(entry.subtitle);
+    lowered.bounds.push_back(lowered.text.size());
   }
   {
     std::lock_guard lock(mutex_);
-    rows_.swap(rows);
+    entries_.swap(entries);
+    std::swap(lowered_, lowered);
   }
-  // The previous rows are released here, outside the lock.
+  // The previous list is released here, outside the lock.
 }
 
 void QuickSearchIndex::clear() {
-  std::vector<Row> old;
+  std::vector<QuickSearchEntry> old_entries;
+  Lowered old_lowered;
   std::lock_guard lock(mutex_);
-  rows_.swap(old);
+  entries_.swap(old_entries);
+  std::swap(lowered_, old_lowered);
 }
 
 std::size_t QuickSearchIndex::size() const {
   std::lock_guard lock(mutex_);
-  return rows_.size();
+  return entries_.size();
 }
 
 std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) const {
@@ -36,13 +44,25 @@ std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) c
   if (needle.empty()) return found;
 
   std::lock_guard lock(mutex_);
-  for (const Row& row : rows_) {
-    // Valid UTF-8 is self-synchronising, so a byte match is a match of whole characters.
-    if (row.name_lower.find(needle) != std::string::npos ||
-        row.subtitle_lower.find(needle) != std::string::npos) {
-      found.push_back(row.entry);
-      if (found.size() == kMaxResults) break;
+  const char* text = lowered_.text.data();
+  const std::size_t size = lowered_.text.size();
+  const std::vector<std::size_t>& bounds = lowered_.bounds;
+  std::size_t from = 0;
+  while (from < size && found.size() < kMaxResults) {
+    const void* hit = memmem(text + from, size - from, needle.data(), needle.size());
+    if (!hit) break;
+    const std::size_t at = static_cast<const char*>(hit) - text;
+    // The name or subtitle the hit starts in; it counts only if it ends there too. Valid UTF-8
+    // is self-synchronising, so a byte match is a match of whole characters.
+    const std::size_t part =
+        std::upper_bound(bounds.begin(), bounds.end(), at) - bounds.begin() - 1;
+    if (at + needle.size() > bounds[part + 1]) {
+      from = at + 1;
+      continue;
     }
+    const std::size_t entry = part / 2;
+    found.push_back(entries_[entry]);  // once, even if its subtitle matches too
+    from = bounds[2 * entry + 2];
   }
   return found;
 }

@@ -25,16 +25,18 @@ class QuickSearchIndex {
   std::vector<QuickSearchEntry> search(std::string_view query) const;
 
  private:
-  // Lower-casing is the slow part of a search, and it gives the same text every time, so each
-  // entry is lowered once when the list is set and the search only compares.
-  struct Row {
-    QuickSearchEntry entry;
-    std::string name_lower;
-    std::string subtitle_lower;
+  // Lower-casing is the slow part of a search and gives the same text every time, so every
+  // entry is lowered once when the list is set. The lowered names and subtitles sit back to back
+  // in one buffer, searched in one pass: entry i's name is [bounds_[2i], bounds_[2i+1]) and its
+  // subtitle [bounds_[2i+1], bounds_[2i+2]).
+  struct Lowered {
+    std::string text;
+    std::vector<std::size_t> bounds{0};
   };
 
-  mutable std::mutex mutex_;  // guards rows_; a search holds it for its whole scan
-  std::vector<Row> rows_;
+  mutable std::mutex mutex_;  // guards the three members below; a search holds it for its scan
+  std::vector<QuickSearchEntry> entries_;
+  Lowered lowered_;
 };
 
 }  // namespace orvelle

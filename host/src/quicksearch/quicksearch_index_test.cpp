@@ -51,7 +51,8 @@ TEST_F(QuickSearch, FindsByTrimmedLoweredSubstringInIndexOrder) {
            Case{"οδος", {"road"}},
            Case{"οδοσ", {}},               // medial sigma is another letter
            Case{"ending 42", {"card-7"}},  // inner white space is kept
-           Case{"endingÂ", {}},
+           Case{"hubali", {}},             // never across a name and its subtitle
+           Case{"workmail", {}},           // nor across two entries
        }) {
     EXPECT_EQ(ids(index_.search(c.query)), c.found) << c.query;
   }

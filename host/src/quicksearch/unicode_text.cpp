@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvelle {
@@ -32,6 +33,14 @@ std::string_view trim_white_space(std::string_view utf8) {
 }
 
 std::string to_lower_full(std::string_view utf8) {
+  // ASCII text has no context-dependent or multi-character mappings: A-Z is all there is to do.
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lowered(utf8);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered;
+  }
   std::string lowered;
   lowered.reserve(utf8.size());
   icu::StringByteSink<std::string> sink(&lowered);

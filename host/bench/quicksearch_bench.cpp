@@ -1,0 +1,130 @@
+// Quick-search speed over 100,000 entries: p50 and p99 per query for a query that matches
+// nothing (every name and subtitle is scanned) and a typical one, next to baselines measured in
+// the same run: the same scan lowering every entry afresh per query, once with ASCII-only
+// lower-casing and once with ICU's full mapping.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quicksearch/quicksearch_index.h"
+#include "quicksearch/unicode_text.h"
+
+namespace {
+
+using orvelle::QuickSearchEntry;
+using Clock = std::chrono::steady_clock;
+
+std::vector<QuickSearchEntry> make_entries(std::size_t count) {
+  const std::vector<std::string> words = {
+      "GitHub",  "Bank",   "Mail",      "Work",   "Home",      "Cloud",  "Router", "Server",
+      "Netflix", "Amazon", "Insurance", "Doctor", "Library",   "Gym",    "School", "Office",
+      "Wi-Fi",   "VPN",    "Backup",    "Shop",   "Zürich",    "Café",   "ΟΔΟΣ",   "東京",
+      "Straße",  "Étude",  "Ölfeld",    "İzmir",  "Reykjavík", "Kraków", "Señor",  "Ångström"};
+  const std::vector<std::string> types = {"login", "card", "note", "identity", "password"};
+  std::mt19937 random(42);
+  auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+  std::vector<QuickSearchEntry> entries;
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string number = std::to_string(random() % 100000);
+    entries.push_back(
+        {"item-" + std::to_string(i), pick(types), pick(words) + " " + pick(words) + " " + number,
+         "user" + number + "@" + (random() % 2 ? "example.com" : "mail.example.org")});
+  }
+  return entries;
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The scan of the index, lowering each entry when it is compared, with the given lower-casing.
+std::size_t scan_lowering_each_time(const std::vector<QuickSearchEntry>& entries,
+                                    const std::string& query,
+                                    const std::function<std::string(std::string_view)>& lower) {
+  const std::string needle = lower(orvelle::trim_white_space(query));
+  std::size_t found = 0;
+  for (const auto& entry : entries) {
+    if (lower(entry.name).find(needle) != std::string::npos ||
+        lower(entry.subtitle).find(needle) != std::string::npos) {
+      if (++found == orvelle::QuickSearchIndex::kMaxResults) break;
+    }
+  }
+  return found;
+}
+
+struct Figures {
+  double p50_us;
+  double p99_us;
+};
+
+Figures measure(int runs, const std::function<std::size_t()>& query) {
+  for (int i = 0; i < 3; ++i) query();  // warm caches
+  std::vector<double> micros;
+  micros.reserve(static_cast<std::size_t>(runs));
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    volatile std::size_t sink = query();
+    (void)sink;
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double q) {
+    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+  };
+  return {at(0.50), at(0.99)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t count = argc > 1 ? std::stoul(argv[1]) : 100000;
+  const int runs = argc > 2 ? std::stoi(argv[2]) : 300;
+  const int baseline_runs = std::max(20, runs / 10);
+  const auto entries = make_entries(count);
+
+  orvelle::QuickSearchIndex index;
+  const auto set_start = Clock::now();
+  index.replace(entries);
+  const double set_ms = std::chrono::duration<double, std::milli>(Clock::now() - set_start).count();
+
+  std::printf("quick search over %zu entries (%d runs per query, %d for the baselines)\n", count,
+              runs, baseline_runs);
+  std::printf("setting the index (lowering every entry once): %.1f ms\n\n", set_ms);
+  std::printf("%-16s %-34s %10s %10s %10s %8s\n", "query", "method", "matches", "p50 us", "p99 us",
+              "p99/base");
+
+  struct Query {
+    const char* label;
+    std::string text;
+  };
+  const std::vector<Query> queries = {{"worst (none)", "  QXZJ no match  "},
+                                      {"worst (common)", "user1@example.net"},
+                                      {"typical", " bank "},
+                                      {"non-ASCII", "ZÜRICH"}};
+  auto icu_lower = [](std::string_view s) { return orvelle::to_lower_full(s); };
+  auto ascii = [](std::string_view s) { return ascii_lower(std::string(s)); };
+  for (const Query& q : queries) {
+    const std::size_t matches = index.search(q.text).size();
+    const std::size_t ascii_matches = scan_lowering_each_time(entries, q.text, ascii);
+    const Figures base =
+        measure(baseline_runs, [&] { return scan_lowering_each_time(entries, q.text, ascii); });
+    const Figures icu_each =
+        measure(baseline_runs, [&] { return scan_lowering_each_time(entries, q.text, icu_lower); });
+    const Figures ours = measure(runs, [&] { return index.search(q.text).size(); });
+    auto row = [&](const char* method, const Figures& f, std::size_t matched) {
+      std::printf("%-16s %-34s %10zu %10.1f %10.1f %8.2f\n", q.label, method, matched, f.p50_us,
+                  f.p99_us, f.p99_us / base.p99_us);
+    };
+    row("baseline: ASCII lower per query", base, ascii_matches);
+    row("ICU full lower per query", icu_each, matches);
+    row("index: ICU full lower, pre-lowered", ours, matches);
+  }
+  return 0;
+}
