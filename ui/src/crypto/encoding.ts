@@ -8,8 +8,12 @@ const BASE32_ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
 const base64Values = valueTable(BASE64_ALPHABET);
 const base32Values = valueTable(BASE32_ALPHABET);
 
-function valueTable(alphabet: string): Map<string, number> {
-  return new Map([...alphabet].map((char, index) => [char, index]));
+// Value of each ASCII character, -1 outside the alphabet. A table rather than a map: every HTTP
+// answer from the host arrives as base64, so large vault lists go through here.
+function valueTable(alphabet: string): Int8Array {
+  const table = new Int8Array(128).fill(-1);
+  for (let i = 0; i < alphabet.length; i++) table[alphabet.charCodeAt(i)] = i;
+  return table;
 }
 
 /** Standard base64 with padding. */
@@ -50,14 +54,15 @@ export function decodeBase32(text: string): Uint8Array {
   return decodeWithAlphabet(cleaned, base32Values, 5);
 }
 
-function decodeWithAlphabet(text: string, values: Map<string, number>, bitsPerChar: number) {
+function decodeWithAlphabet(text: string, values: Int8Array, bitsPerChar: number) {
   const out = new Uint8Array(Math.floor((text.length * bitsPerChar) / 8));
   let length = 0;
   let buffer = 0;
   let bits = 0;
-  for (const char of text) {
-    const value = values.get(char);
-    if (value === undefined) continue;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    const value = code < 128 ? values[code]! : -1;
+    if (value < 0) continue;
     buffer = ((buffer << bitsPerChar) | value) & 0xffff;
     bits += bitsPerChar;
     if (bits >= 8) {
