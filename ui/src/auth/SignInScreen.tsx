@@ -27,6 +27,10 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
     };
   }, []);
 
+  // A screen that was left meanwhile (switch account, lock) must not open the vault after all.
+  const unlockIfShown: UnlockOperation = (next, key) =>
+    mounted.current ? onUnlock(next, key) : Promise.reject(new Error('The screen was left.'));
+
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy) return;
@@ -40,7 +44,7 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
     setPending(null);
     setBusy(true);
     try {
-      const outcome = await signIn(address, password, onUnlock);
+      const outcome = await signIn(address, password, unlockIfShown);
       if (mounted.current && outcome.kind === 'verify') {
         setPending({ email: address, token: outcome.token });
       }

@@ -25,6 +25,10 @@ export function UnlockScreen({ session, onUnlock, onSwitchAccount }: UnlockScree
     };
   }, []);
 
+  // A screen that was left meanwhile (switch account, lock) must not open the vault after all.
+  const unlockIfShown: UnlockOperation = (next, key) =>
+    mounted.current ? onUnlock(next, key) : Promise.reject(new Error('The screen was left.'));
+
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy) return;
@@ -35,7 +39,7 @@ export function UnlockScreen({ session, onUnlock, onSwitchAccount }: UnlockScree
     setError(null);
     setBusy(true);
     try {
-      await unlockSession(session, password, onUnlock);
+      await unlockSession(session, password, unlockIfShown);
     } catch (failure) {
       if (mounted.current) setError(failureMessage(failure));
     } finally {

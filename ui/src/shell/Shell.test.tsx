@@ -1,4 +1,4 @@
-import { configure, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
@@ -25,6 +25,7 @@ beforeEach(() => {
   window.history.replaceState(null, '', '/');
   service.loggedOut.length = 0;
   service.logoutStatus = 204;
+  service.holdLogins = false;
 });
 
 function start(options: FakeBridgeOptions = {}): FakeBridge {
@@ -159,6 +160,36 @@ describe('unlock and lock', () => {
     await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
     expect(bridge.storedSession).toBeNull();
     await waitFor(() => expect(service.loggedOut).toEqual(['Bearer old-token']));
+  });
+
+  it('does not open the vault when the account was switched during an unlock', async () => {
+    const fake = createFakeBridge({ apiUrl: service.apiUrl, storedSession: stored });
+    let answeredLogins = 0;
+    installBridge({
+      connect: (dispatch) => fake.connect(dispatch),
+      post: (message) => {
+        const answer = fake.post(message);
+        if (message.op === 'http_send' && message.url.endsWith('/auth/login')) {
+          void answer.finally(() => (answeredLogins += 1));
+        }
+        return answer;
+      },
+    });
+    render(<App />);
+    service.holdLogins = true;
+    const user = userEvent.setup();
+    await user.type(await screen.findByLabelText('Master password'), 'correct horse');
+    await user.click(screen.getByRole('button', { name: 'Unlock' }));
+    await waitFor(() => expect(service.heldLogins()).toBe(1));
+    await user.click(screen.getByRole('button', { name: /Log in as someone else/ }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    service.releaseLogins();
+    await waitFor(() => expect(answeredLogins).toBe(1));
+    // Everything after the answer runs on promises: one macrotask turn lets it all settle.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(screen.queryByRole('button', { name: 'Lock vault' })).not.toBeInTheDocument();
+    expect(fake.commandCalls('keychain_save_session')).toEqual([]);
+    expect(fake.storedSession).toBeNull();
   });
 });
 

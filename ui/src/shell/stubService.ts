@@ -9,16 +9,29 @@ export interface StubService {
   loggedOut: string[];
   /** Status of every logout answer (default 204). */
   logoutStatus: number;
+  /** While set, login answers wait until `releaseLogins` is called. */
+  holdLogins: boolean;
+  /** How many login answers are waiting. */
+  heldLogins(): number;
+  releaseLogins(): void;
   close(): Promise<void>;
 }
 
 /** Every login succeeds with a fresh token; iterations are low so tests derive keys quickly. */
 export async function startStubService(email = 'Ann.Lee@Example.com'): Promise<StubService> {
   let issued = 0;
+  let held: (() => void)[] = [];
   const stub: StubService = {
     apiUrl: '',
     loggedOut: [],
     logoutStatus: 204,
+    holdLogins: false,
+    heldLogins: () => held.length,
+    releaseLogins: () => {
+      const waiting = held;
+      held = [];
+      waiting.forEach((answer) => answer());
+    },
     close: () =>
       new Promise((resolve) => {
         server.close(() => resolve());
@@ -35,12 +48,17 @@ export async function startStubService(email = 'Ann.Lee@Example.com'): Promise<S
       switch (`${request.method} ${request.url}`) {
         case 'POST /api/auth/kdf-params':
           return send(200, { salt: 'stub-salt', kdf_iterations: 1000 });
-        case 'POST /api/auth/login':
+        case 'POST /api/auth/login': {
           issued += 1;
-          return send(200, {
-            token: `token-${issued}`,
-            user: { email, email_verified: true, salt: 'stub-salt', kdf_iterations: 1000 },
-          });
+          const answer = () =>
+            send(200, {
+              token: `token-${issued}`,
+              user: { email, email_verified: true, salt: 'stub-salt', kdf_iterations: 1000 },
+            });
+          if (stub.holdLogins) held.push(answer);
+          else answer();
+          return;
+        }
         case 'POST /api/auth/logout':
           stub.loggedOut.push(String(request.headers.authorization ?? ''));
           return stub.logoutStatus === 204
