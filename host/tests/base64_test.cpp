@@ -7,8 +7,8 @@ namespace {
 
 TEST(Base64, RoundTripsEveryPaddingLength) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-      {std::string("\0\xff\x10", 3), "AP8Q"},
+      {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\0\xff\x10", 3), "AP8Q"},
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(base64_encode(bytes), text);
@@ -17,8 +17,8 @@ TEST(Base64, RoundTripsEveryPaddingLength) {
 }
 
 TEST(Base64, RefusesWhatIsNotCanonicalStandardBase64) {
-  for (const char* bad : {"Zg", "Zg=", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "Zg==Zg==", "=Zg=",
-                          "Zh==", "Zm9=", " Zm9v"})
+  for (const char* bad :
+       {"Zg", "Zg=", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "Zg==Zg==", "=Zg=", "Zh==", "Zm9=", " Zm9v"})
     EXPECT_FALSE(base64_decode(bad).has_value()) << bad;
 }
 

@@ -81,8 +81,8 @@ class BridgeTest : public ::testing::Test {
   FakeClipboard clipboard;
   FakeOpener opener;
   FakeHttp http;
-  BridgeDispatcher bridge{{commands, permissions, settings, deep_links, events, windows, clipboard,
-                           opener, http}};
+  BridgeDispatcher bridge{
+      {commands, permissions, settings, deep_links, events, windows, clipboard, opener, http}};
 };
 
 TEST_F(BridgeTest, MessagesTheHostCannotReadGetAnErrorText) {
@@ -95,7 +95,8 @@ TEST_F(BridgeTest, MessagesTheHostCannotReadGetAnErrorText) {
       {{{"op", "invoke"}}, "Invalid bridge message: field \"command\" must be a string"},
       {{{"op", "invoke"}, {"command", "quicksearch_search"}, {"args", json::array()}},
        "Invalid bridge message: field \"args\" must be an object"},
-      {{{"op", "open_url"}, {"url", nullptr}}, "Invalid bridge message: field \"url\" must be a string"},
+      {{{"op", "open_url"}, {"url", nullptr}},
+       "Invalid bridge message: field \"url\" must be a string"},
       {{{"op", "window"}, {"action", "maximize"}},
        "Invalid bridge message: unknown window action \"maximize\""},
       {{{"op", "window"}, {"action", "set_size"}, {"width", "560"}, {"height", 52}},
@@ -133,11 +134,11 @@ TEST_F(BridgeTest, HelloNamesTheSenderAndTheSettings) {
 }
 
 TEST_F(BridgeTest, EverythingButHostCommandsIsRefusedOutsideTheCapability) {
-  for (const json& message : {json{{"op", "hello"}}, json{{"op", "clipboard_read_text"}},
-                              json{{"op", "clipboard_write_text"}, {"text", "x"}},
-                              json{{"op", "deep_links_current"}},
-                              json{{"op", "emit"}, {"event", "quicksearch-copy"}},
-                              json{{"op", "window"}, {"action", "show"}, {"label", "main"}}}) {
+  for (const json& message :
+       {json{{"op", "hello"}}, json{{"op", "clipboard_read_text"}},
+        json{{"op", "clipboard_write_text"}, {"text", "x"}}, json{{"op", "deep_links_current"}},
+        json{{"op", "emit"}, {"event", "quicksearch-copy"}},
+        json{{"op", "window"}, {"action", "show"}, {"label", "main"}}}) {
     EXPECT_TRUE(error(message, "automation-1").starts_with("Not allowed: window \"automation-1\""))
         << message.dump();
   }
@@ -153,7 +154,9 @@ TEST_F(BridgeTest, EmitReachesEveryWindowOrTheOneNamed) {
   EXPECT_EQ(windows.at("main").events, std::vector<std::string>{copy});
   EXPECT_EQ(windows.at("quicksearch").events, std::vector<std::string>{copy});
 
-  ok({{"op", "emit"}, {"event", "quicksearch-copied"}, {"payload", {{"ok", true}}},
+  ok({{"op", "emit"},
+      {"event", "quicksearch-copied"},
+      {"payload", {{"ok", true}}},
       {"target", "quicksearch"}});
   EXPECT_EQ(windows.at("main").events.size(), 1u);
   EXPECT_EQ(windows.at("quicksearch").events.back(),
@@ -163,8 +166,7 @@ TEST_F(BridgeTest, EmitReachesEveryWindowOrTheOneNamed) {
             "There is no window labelled \"settings\"");
   // Text that could end a script line is escaped before it reaches a page.
   ok({{"op", "emit"}, {"event", "e"}, {"payload", "a\u2028b</script>"}}, "main");
-  EXPECT_EQ(windows.at("main").events.back(),
-            R"({"event":"e","payload":"a\u2028b</script>"})");
+  EXPECT_EQ(windows.at("main").events.back(), R"({"event":"e","payload":"a\u2028b</script>"})");
 }
 
 TEST_F(BridgeTest, HttpRoundTripWithHeadersAndBase64Bodies) {
@@ -195,8 +197,11 @@ TEST_F(BridgeTest, StatusesWithoutBodyAnswerWithoutBody) {
   for (unsigned status : {101u, 103u, 204u, 205u, 304u, 200u}) {
     std::vector<BridgeReply> replies;
     const std::string id = "s" + std::to_string(status);
-    bridge.handle("main", json{{"op", "http_send"}, {"requestId", id}, {"method", "GET"},
-                               {"url", "https://example.com/"}},
+    bridge.handle("main",
+                  json{{"op", "http_send"},
+                       {"requestId", id},
+                       {"method", "GET"},
+                       {"url", "https://example.com/"}},
                   [&](BridgeReply r) { replies.push_back(r); });
     http.finish("main\n" + id, HttpResponse{status, {}, ""});
     ASSERT_EQ(replies.size(), 1u);
@@ -206,17 +211,23 @@ TEST_F(BridgeTest, StatusesWithoutBodyAnswerWithoutBody) {
 
 TEST_F(BridgeTest, HttpRefusalsNeverReachTheNetwork) {
   const std::pair<json, std::string> cases[] = {
-      {{{"url", "ftp://example.com/"}}, "Not allowed: \"ftp://example.com/\" is outside the HTTP scope"},
-      {{{"url", "file:///etc/passwd"}}, "Not allowed: \"file:///etc/passwd\" is outside the HTTP scope"},
+      {{{"url", "ftp://example.com/"}},
+       "Not allowed: \"ftp://example.com/\" is outside the HTTP scope"},
+      {{{"url", "file:///etc/passwd"}},
+       "Not allowed: \"file:///etc/passwd\" is outside the HTTP scope"},
       {{{"method", "GET /x"}}, "Invalid HTTP method \"GET /x\""},
       {{{"headers", json::array({json::array({"X-A", "1\r\nX-Injected: 2"})})}},
        "Invalid value for HTTP header \"X-A\": line breaks are not allowed"},
-      {{{"headers", json::array({json::array({"Bad Name", "1"})})}}, "Invalid HTTP header name \"Bad Name\""},
-      {{{"headers", json::array({json::array({"X-A"})})}}, "Invalid bridge message: field \"headers\" must be a list of [name, value] pairs"},
+      {{{"headers", json::array({json::array({"Bad Name", "1"})})}},
+       "Invalid HTTP header name \"Bad Name\""},
+      {{{"headers", json::array({json::array({"X-A"})})}},
+       "Invalid bridge message: field \"headers\" must be a list of [name, value] pairs"},
       {{{"body", "not base64!"}}, "Invalid bridge message: field \"body\" must be standard base64"},
   };
   for (const auto& [override_fields, text] : cases) {
-    json message{{"op", "http_send"}, {"requestId", "r"}, {"method", "GET"},
+    json message{{"op", "http_send"},
+                 {"requestId", "r"},
+                 {"method", "GET"},
                  {"url", "https://example.com/"}};
     message.update(override_fields);
     EXPECT_EQ(error(message), text) << message.dump();
@@ -226,8 +237,8 @@ TEST_F(BridgeTest, HttpRefusalsNeverReachTheNetwork) {
 
 TEST_F(BridgeTest, CancelRejectsThePendingRequestAndIdsArePerWindow) {
   std::vector<BridgeReply> replies;
-  const json send{{"op", "http_send"}, {"requestId", "r1"}, {"method", "GET"},
-                  {"url", "https://example.com/"}};
+  const json send{
+      {"op", "http_send"}, {"requestId", "r1"}, {"method", "GET"}, {"url", "https://example.com/"}};
   bridge.handle("main", send, [&](BridgeReply r) { replies.push_back(r); });
   EXPECT_EQ(error(send), "HTTP request \"r1\" is already in flight");
   bridge.handle("quicksearch", send, [&](BridgeReply r) { replies.push_back(r); });

@@ -39,11 +39,12 @@ TEST(DeepLinks, LinksAfterAPlainStartAreAnnounced) {
 
 TEST(DeepLinks, OnlyTheOrvelleSchemeCounts) {
   const std::pair<const char*, bool> cases[] = {
-      {"orvelle://settings", true},  {"orvelle:settings", true},   {"Orvelle://x", true},
-      {"orvelles://x", false},       {"xorvelle://x", false},      {"orvelle", false},
+      {"orvelle://settings", true},   {"orvelle:settings", true},     {"Orvelle://x", true},
+      {"orvelles://x", false},        {"xorvelle://x", false},        {"orvelle", false},
       {"/home/u/orvelle://x", false}, {"https://orvelle.com", false}, {"", false},
   };
-  for (const auto& [uri, expected] : cases) EXPECT_EQ(DeepLinks::is_deep_link(uri), expected) << uri;
+  for (const auto& [uri, expected] : cases)
+    EXPECT_EQ(DeepLinks::is_deep_link(uri), expected) << uri;
 }
 
 }  // namespace

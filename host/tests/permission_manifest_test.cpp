@@ -87,10 +87,14 @@ TEST(PermissionManifest, RefusalsSayWhy) {
 TEST(PageAssets, OnlyThePagesOwnOriginIsNavigable) {
   EXPECT_EQ(page_url("quicksearch.html"), "orvelle-ui://app/quicksearch.html");
   const std::pair<const char*, bool> cases[] = {
-      {"orvelle-ui://app/index.html", true},   {"orvelle-ui://app/#/vault", true},
-      {"ORVELLE-UI://app/index.html", true},   {"orvelle-ui://evil/index.html", false},
-      {"orvelle://app/index.html", false},     {"https://app/index.html", false},
-      {"about:blank", false},                  {"orvelle-ui:app/index.html", false},
+      {"orvelle-ui://app/index.html", true},
+      {"orvelle-ui://app/#/vault", true},
+      {"ORVELLE-UI://app/index.html", true},
+      {"orvelle-ui://evil/index.html", false},
+      {"orvelle://app/index.html", false},
+      {"https://app/index.html", false},
+      {"about:blank", false},
+      {"orvelle-ui:app/index.html", false},
   };
   for (const auto& [url, expected] : cases) EXPECT_EQ(is_page_url(url), expected) << url;
 }

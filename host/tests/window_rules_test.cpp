@@ -27,7 +27,8 @@ TEST_F(ShortcutTest, ThreePressesShowHideShowCentredEachTime) {
   press();
   EXPECT_FALSE(quick.visible);
   press();
-  EXPECT_EQ(quick.log, (Steps{"center", "show", "set_focus", "hide", "center", "show", "set_focus"}));
+  EXPECT_EQ(quick.log,
+            (Steps{"center", "show", "set_focus", "hide", "center", "show", "set_focus"}));
   EXPECT_TRUE(main.log.empty());
 }
 
@@ -40,9 +41,9 @@ TEST_F(ShortcutTest, VisibleButUnfocusedIsBroughtForwardNotHidden) {
 
 TEST_F(ShortcutTest, ReleasesAndOtherShortcutsDoNothing) {
   handle_shortcut(windows, kQuickSearchShortcut, KeyState::Released);
-  for (const Shortcut& other : {Shortcut{kControl | kAlt, 'K'}, Shortcut{kControl, 'K'},
-                                Shortcut{kControl | kShift | kAlt, 'K'},
-                                Shortcut{kControl | kShift, 'J'}})
+  for (const Shortcut& other :
+       {Shortcut{kControl | kAlt, 'K'}, Shortcut{kControl, 'K'},
+        Shortcut{kControl | kShift | kAlt, 'K'}, Shortcut{kControl | kShift, 'J'}})
     press(other);
   EXPECT_TRUE(quick.log.empty());
 }

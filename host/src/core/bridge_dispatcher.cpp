@@ -77,7 +77,8 @@ HttpHeaders headers_field(const json& message) {
     const auto& value = pair[1].get_ref<const std::string&>();
     if (!is_token(name)) throw BadMessage("Invalid HTTP header name \"" + name + "\"");
     if (!is_header_value(value))
-      throw BadMessage("Invalid value for HTTP header \"" + name + "\": line breaks are not allowed");
+      throw BadMessage("Invalid value for HTTP header \"" + name +
+                       "\": line breaks are not allowed");
     headers.emplace_back(name, value);
   }
   return headers;
@@ -126,8 +127,7 @@ void BridgeDispatcher::handle(std::string_view sender, const json& message, Repl
   }
 }
 
-void BridgeDispatcher::route(const std::string& sender, const json& message,
-                             const ReplyFn& reply) {
+void BridgeDispatcher::route(const std::string& sender, const json& message, const ReplyFn& reply) {
   if (!message.is_object()) throw BadMessage("Invalid bridge message: expected an object");
   const std::string& op = string_field(message, "op");
   const auto& p = s_.permissions;
@@ -205,8 +205,7 @@ void BridgeDispatcher::http_send(const std::string& sender, const json& message,
   const std::string& request_id = string_field(message, "requestId");
   HttpRequest request;
   request.method = string_field(message, "method");
-  if (!is_token(request.method))
-    throw BadMessage("Invalid HTTP method \"" + request.method + "\"");
+  if (!is_token(request.method)) throw BadMessage("Invalid HTTP method \"" + request.method + "\"");
   request.url = string_field(message, "url");
   s_.permissions.require_http_url(sender, request.url);
   request.headers = headers_field(message);
@@ -252,10 +251,10 @@ json BridgeDispatcher::window(const std::string& sender, const json& message) {
   const std::string& action = string_field(message, "action");
   const std::string label = optional_string(message, "label").value_or(sender);
 
-  static const std::set<std::string, std::less<>> kQueries{"is_visible", "is_focused",
-                                                            "inner_size", "title", "scale_factor"};
+  static const std::set<std::string, std::less<>> kQueries{"is_visible", "is_focused", "inner_size",
+                                                           "title", "scale_factor"};
   static const std::set<std::string, std::less<>> kControls{"show",      "hide",  "center",
-                                                             "set_focus", "close", "set_size"};
+                                                            "set_focus", "close", "set_size"};
   if (kQueries.count(action)) {
     s_.permissions.require(sender, Grant::ShellBasics);
   } else if (kControls.count(action)) {

@@ -11,7 +11,8 @@ bool DeepLinks::is_deep_link(const std::string& uri) {
 
 DeepLinks::Outcome DeepLinks::open(const std::vector<std::string>& uris) {
   Outcome outcome;
-  for (const auto& uri : uris) (is_deep_link(uri) ? outcome.links : outcome.rejected).push_back(uri);
+  for (const auto& uri : uris)
+    (is_deep_link(uri) ? outcome.links : outcome.rejected).push_back(uri);
   if (!started_) {
     start_links_.insert(start_links_.end(), outcome.links.begin(), outcome.links.end());
     started_ = true;

@@ -8,15 +8,24 @@ namespace orvelle {
 
 std::string_view grant_name(Grant grant) {
   switch (grant) {
-    case Grant::ShellBasics: return "shell basics";
-    case Grant::WindowControl: return "window control";
-    case Grant::ClipboardWriteText: return "clipboard write";
-    case Grant::ClipboardReadText: return "clipboard read";
-    case Grant::DeepLinksCurrent: return "deep links";
-    case Grant::GlobalShortcuts: return "global shortcuts";
-    case Grant::Http: return "HTTP";
-    case Grant::OpenUrl: return "URL opener";
-    case Grant::RevealFile: return "reveal file";
+    case Grant::ShellBasics:
+      return "shell basics";
+    case Grant::WindowControl:
+      return "window control";
+    case Grant::ClipboardWriteText:
+      return "clipboard write";
+    case Grant::ClipboardReadText:
+      return "clipboard read";
+    case Grant::DeepLinksCurrent:
+      return "deep links";
+    case Grant::GlobalShortcuts:
+      return "global shortcuts";
+    case Grant::Http:
+      return "HTTP";
+    case Grant::OpenUrl:
+      return "URL opener";
+    case Grant::RevealFile:
+      return "reveal file";
   }
   return "unknown";
 }
@@ -69,7 +78,8 @@ void PermissionManifest::require_url(std::string_view window, Grant grant, std::
                                      std::string_view what) const {
   require(window, grant);
   const ParsedUrl parsed = parse_url(url);
-  if (!parsed.valid) throw PermissionDenied("Not allowed: \"" + std::string(url) + "\" is not a valid URL");
+  if (!parsed.valid)
+    throw PermissionDenied("Not allowed: \"" + std::string(url) + "\" is not a valid URL");
   for (const auto& capability : capabilities_) {
     if (!applies_to(capability, window) || !has_grant(capability, grant)) continue;
     for (const auto& pattern : capability.*scope)

@@ -75,9 +75,8 @@ class DesktopApp {
   SoupHttpService http_;
   DeepLinks deep_links_;
   WindowSet windows_;
-  X11GlobalShortcut shortcut_{[this](const Shortcut& s, KeyState state) {
-    handle_shortcut(windows_, s, state);
-  }};
+  X11GlobalShortcut shortcut_{
+      [this](const Shortcut& s, KeyState state) { handle_shortcut(windows_, s, state); }};
 #ifdef ORVELLE_HAVE_QUICKSEARCH
   QuickSearchIndex quicksearch_index_;  // created empty before the windows exist
 #endif
@@ -290,7 +289,8 @@ int run_desktop(int argc, char** argv) {
   if (!gtk_init_check(&count, &rest)) {
     const char* display = g_getenv("DISPLAY");
     std::cerr << kStartFailure << ": cannot open display"
-              << (display && *display ? std::string(" ") + display : std::string(" (DISPLAY is not set)"))
+              << (display && *display ? std::string(" ") + display
+                                      : std::string(" (DISPLAY is not set)"))
               << "\n";
     return EXIT_FAILURE;
   }

@@ -44,8 +44,8 @@ void SoupHttpService::send(const std::string& key, HttpRequest request,
   GCancellable* cancellable = g_cancellable_new();
   in_flight_[key] = cancellable;
   auto* pending = new Pending{this, key, message, cancellable, std::move(done)};
-  soup_session_send_and_read_async(session_, message, G_PRIORITY_DEFAULT, cancellable,
-                                   on_finished, pending);
+  soup_session_send_and_read_async(session_, message, G_PRIORITY_DEFAULT, cancellable, on_finished,
+                                   pending);
 }
 
 void SoupHttpService::cancel(const std::string& key) {

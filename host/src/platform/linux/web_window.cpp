@@ -1,5 +1,6 @@
 #include "platform/linux/web_window.h"
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -19,7 +20,8 @@ class PendingReply {
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~PendingReply() {
-    if (reply_) webkit_script_message_reply_return_error_message(reply_, "The host dropped the request");
+    if (reply_)
+      webkit_script_message_reply_return_error_message(reply_, "The host dropped the request");
     release();
   }
   PendingReply(const PendingReply&) = delete;
@@ -77,19 +79,20 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, Me
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
 
   // A related view takes its automation flag from the view it is related to.
-  GObject* view = options.related_view
-                      ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view",
-                                              options.related_view, "user-content-manager",
-                                              content_manager_, "settings", settings, nullptr))
-                      : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
-                                              "user-content-manager", content_manager_, "settings",
-                                              settings, "is-controlled-by-automation",
-                                              options.automation, nullptr));
+  GObject* view =
+      options.related_view
+          ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.related_view,
+                                  "user-content-manager", content_manager_, "settings", settings,
+                                  nullptr))
+          : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.context,
+                                  "user-content-manager", content_manager_, "settings", settings,
+                                  "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(settings);
   view_ = WEBKIT_WEB_VIEW(view);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(refuse_new_view), nullptr);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (!options.debug)
     g_signal_connect(view_, "context-menu", G_CALLBACK(refuse_context_menu), nullptr);
 
@@ -148,8 +151,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
   char* json = jsc_value_to_json(value, 0);
   const std::string text = json ? json : "";
   g_free(json);
-  self->on_message_(self->label_, text,
-                    [pending](BridgeReply result) { pending->answer(result); });
+  self->on_message_(self->label_, text, [pending](BridgeReply result) { pending->answer(result); });
   return TRUE;
 }
 
@@ -186,6 +188,19 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   }
 }
 
+// A page whose web process died would stay blank: say so and load it again (the user signs in
+// or unlocks anew; nothing decrypted was kept anywhere else).
+void WebWindow::on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto* self = static_cast<WebWindow*>(data);
+  std::cerr << "Orvelle: the page of window \"" << self->label_ << "\" "
+            << (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                                                                   : "crashed")
+            << "; reloading it\n";
+  webkit_web_view_reload(view);
+}
+
 gboolean WebWindow::on_focus_change(GtkWidget*, GdkEvent*, gpointer data) {
   static_cast<WebWindow*>(data)->refresh_focus();
   return FALSE;
@@ -208,9 +223,9 @@ void WebWindow::refresh_focus() {
   const bool focused = window_has_input_focus(window_);
   if (focused == focused_) return;
   focused_ = focused;
-  deliver_event(nlohmann::json{{"event", kWindowFocusChangedEvent},
-                               {"payload", {{"focused", focused}}}}
-                    .dump());
+  deliver_event(
+      nlohmann::json{{"event", kWindowFocusChangedEvent}, {"payload", {{"focused", focused}}}}
+          .dump());
   on_event_(label_, focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
 }
 
@@ -245,8 +260,7 @@ void WebWindow::set_focus() {
 #ifdef GDK_WINDOWING_X11
   // A real server timestamp keeps the window manager's focus-stealing prevention from refusing.
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window))
-    timestamp = gdk_x11_get_server_time(gdk_window);
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) timestamp = gdk_x11_get_server_time(gdk_window);
 #endif
   gtk_window_present_with_time(window, timestamp);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -287,8 +301,8 @@ void WebWindow::deliver_event(const std::string& event_json) {
 }
 
 void WebWindow::run_script(const std::string& script) {
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 }  // namespace orvelle::gtk

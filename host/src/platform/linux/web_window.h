@@ -56,6 +56,8 @@ class WebWindow : public WindowHandle {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_focus_change(GtkWidget*, GdkEvent*, gpointer self);
   static void on_visibility_change(GtkWidget*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);

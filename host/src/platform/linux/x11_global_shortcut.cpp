@@ -57,8 +57,7 @@ std::string describe(const Shortcut& shortcut) {
 }  // namespace
 
 X11GlobalShortcut::~X11GlobalShortcut() {
-  if (filter_installed_)
-    gdk_window_remove_filter(gdk_get_default_root_window(), filter, this);
+  if (filter_installed_) gdk_window_remove_filter(gdk_get_default_root_window(), filter, this);
   for (const auto& grab : grabs_) ungrab(grab);
 }
 
