@@ -1,5 +1,6 @@
 // The item operations against the reference vault service on loopback.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { listItems } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64, randomKeyB64, importKeyB64, sealText } from '@/crypto';
@@ -62,8 +63,12 @@ describe.skipIf(!setup)('item operations against the vault service', () => {
     });
 
     const items = await loadVaultItems(account.token, account.encKey);
-    expect(items.map((i) => i.id)).toEqual([login.id, note.id]);
-    expect(items[0]!.data).toEqual({
+    const served = ((await listItems(account.token)) as { data: { id: unknown }[] }).data.map(
+      (r) => r.id,
+    );
+    expect(items.map((i) => i.id)).toEqual(served);
+    expect(served).toEqual(expect.arrayContaining([login.id, note.id]));
+    expect(items.find((i) => i.id === login.id)!.data).toEqual({
       name: 'Mail ',
       username: '',
       password: 'pw',

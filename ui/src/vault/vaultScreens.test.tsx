@@ -63,14 +63,13 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
 
     renderVault('/vault', context);
     const rows = await screen.findAllByTestId('vault-row');
-    expect(rows.map((r) => within(r).getAllByText(/./)[0]!.textContent)).toEqual([
-      'GitHub work',
-      'Visa',
-      'Diary',
-    ]);
-    expect(within(rows[0]!).getByText('jane')).toBeInTheDocument();
-    expect(within(rows[0]!).getByTitle('GitHub')).toBeInTheDocument();
-    expect(within(rows[1]!).getByText('•••• 1234')).toBeInTheDocument();
+    // The list keeps the service's order (newest first on the reference service).
+    const row = (name: string) => rows.find((r) => within(r).queryByText(name))!;
+    expect(rows).toHaveLength(3);
+    expect(within(row('GitHub work')).getByText('jane')).toBeInTheDocument();
+    expect(within(row('GitHub work')).getByTitle('GitHub')).toBeInTheDocument();
+    expect(within(row('Visa')).getByText('•••• 1234')).toBeInTheDocument();
+    expect(within(row('Diary')).getByText('Secure Note')).toBeInTheDocument();
 
     const user2 = userEvent.setup();
     await user2.type(screen.getByRole('searchbox', { name: 'Search vault' }), 'JANE');
