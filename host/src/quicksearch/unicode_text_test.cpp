@@ -44,6 +44,14 @@ TEST(ToLowerFull, AppliesTheFullMappingWithFinalSigma) {
   }
 }
 
+TEST(ToLowerFull, AsciiShortcutAgreesWithIcuForEveryAsciiCharacter) {
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string ascii(1, static_cast<char>(c));
+    // The trailing "é" sends the same character through ICU's mapping.
+    EXPECT_EQ(to_lower_full(ascii) + "é", to_lower_full(ascii + "É")) << c;
+  }
+}
+
 TEST(ToLowerFull, IgnoresTheProcessLocale) {
   const icu::Locale before = icu::Locale::getDefault();
   UErrorCode status = U_ZERO_ERROR;
