@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libicu-dev libx11-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   # reference vault service
-  libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev
+  libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev curl
   # running and testing the desktop program headless
   xvfb openbox xdotool xclip dbus dbus-x11 gnome-keyring webkit2gtk-driver
   imagemagick fonts-dejavu-core

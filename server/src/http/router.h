@@ -1,0 +1,32 @@
+// Maps a method and a path pattern ("/api/vault/items/{id}") to a handler. Literal segments win
+// over parameters, so "/api/sessions/other" is never taken for a session id.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "http/request.h"
+#include "http/response.h"
+
+namespace orvelle::http {
+
+using Handler = std::function<Response(Request&)>;
+
+class Router {
+ public:
+  void add(std::string method, const std::string& pattern, Handler handler);
+  // Never throws: handler failures become their error bodies, anything unexpected a 500.
+  Response dispatch(Request& request) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;  // "{name}" marks a parameter
+    Handler handler;
+  };
+  static std::vector<std::string> split(const std::string& path);
+  std::vector<Route> routes_;
+};
+
+}  // namespace orvelle::http

@@ -1,0 +1,100 @@
+// orvelle-vault-service: serves the vault API and the local website, or creates an account.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "crypto/crypto.h"
+#include "http/http_server.h"
+#include "service/service.h"
+#include "storage/sqlite_database.h"
+#include "util/options.h"
+
+namespace {
+
+std::string url_host(const std::string& address) {
+  return address.find(':') != std::string::npos ? "[" + address + "]" : address;
+}
+
+void prepare_paths(orvelle::Options& o) {
+  namespace fs = std::filesystem;
+  if (o.db_path.empty()) o.db_path = orvelle::default_data_dir() + "/vault.sqlite3";
+  fs::path dir = fs::absolute(o.db_path).parent_path();
+  if (!fs::exists(dir)) {
+    fs::create_directories(dir);
+    ::chmod(dir.c_str(), 0700);
+  }
+  if (!o.outbox_given) o.config.outbox_path = (dir / "outbox.txt").string();
+}
+
+int create_account(orvelle::Options& o) {
+  std::string password;
+  std::getline(std::cin, password);
+  while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
+    password.pop_back();
+  if (password.empty()) {
+    std::cerr << "No master password was given on standard input.\n";
+    return 2;
+  }
+  orvelle::storage::SqliteDatabase db(o.db_path);
+  orvelle::Clock clock;
+  orvelle::Service service(db, clock, o.config);
+  try {
+    service.create_account_with_password(o.email, password, o.verified);
+  } catch (const orvelle::http::ApiError& e) {
+    orvelle::crypto::wipe(password);
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  orvelle::crypto::wipe(password);
+  std::cout << "Account created for " << o.email << ".\n";
+  if (!o.verified) {
+    std::cout << "Its verification link was written to " << o.config.outbox_path << ".\n";
+  }
+  return 0;
+}
+
+int serve(orvelle::Options& o) {
+  orvelle::storage::SqliteDatabase db(o.db_path);
+  orvelle::Clock clock;
+  std::unique_ptr<orvelle::Service> service;
+  orvelle::http::HttpServer server(
+      [&service](orvelle::http::Request& r) { return service->handle(r); }, o.limits);
+  unsigned short port = server.bind(o.listen_address, o.listen_port);
+  std::string base = "http://" + url_host(o.listen_address) + ":" + std::to_string(port);
+  if (!o.public_url_given) o.config.public_url = base;
+  service = std::make_unique<orvelle::Service>(db, clock, o.config);
+  server.run();
+  std::cout << "listening on " << base << std::endl;
+  std::cerr << "database " << o.db_path << "; sign-up page " << base << "/signup; mail outbox "
+            << o.config.outbox_path << "\n";
+  server.wait_for_signal();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  orvelle::Options options;
+  try {
+    options = orvelle::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << e.what() << "\n\n" << orvelle::usage();
+    return 2;
+  }
+  if (options.mode == orvelle::Options::Mode::help) {
+    std::cout << orvelle::usage();
+    return 0;
+  }
+  try {
+    orvelle::crypto::initialize();
+    prepare_paths(options);
+    return options.mode == orvelle::Options::Mode::create_account ? create_account(options)
+                                                                  : serve(options);
+  } catch (const std::exception& e) {
+    std::cerr << "orvelle-vault-service: " << e.what() << "\n";
+    return 1;
+  }
+}

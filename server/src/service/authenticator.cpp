@@ -1,0 +1,24 @@
+#include "service/accounts.h"
+#include "service/context.h"
+
+namespace orvelle {
+
+http::Handler authed(Context& ctx, AuthedHandler handler) {
+  return [&ctx, handler = std::move(handler)](http::Request& request) {
+    std::string header = request.header("authorization");
+    static const std::string prefix = "Bearer ";
+    if (header.size() <= prefix.size() || header.compare(0, prefix.size(), prefix) != 0) {
+      throw http::ApiError(401, "Sign in to continue.");
+    }
+    std::string digest = token_digest(std::string_view(header).substr(prefix.size()));
+    auto row = ctx.db.query_one(
+        "SELECT id, user_id FROM sessions WHERE token_hash = ? AND ended_at IS NULL", {digest});
+    if (!row) throw http::ApiError::unauthorized();
+    Caller caller{row->text(1), row->text(0)};
+    ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?",
+                   {ctx.now(), caller.session_id});
+    return handler(request, caller);
+  };
+}
+
+}  // namespace orvelle

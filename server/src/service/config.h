@@ -1,0 +1,33 @@
+// Start options of the service. Production defaults are the sound ones; tests lower the costs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "crypto/crypto.h"
+
+namespace orvelle {
+
+struct ServiceConfig {
+  // Origin used to build links on the website (verification links), without a trailing slash.
+  std::string public_url = "http://127.0.0.1:8787";
+  // Registration and password changes refuse fewer PBKDF2 iterations than this.
+  std::uint32_t min_kdf_iterations = 600000;
+  // Iteration count announced for addresses that have no account.
+  std::uint32_t default_kdf_iterations = 600000;
+  crypto::HashCost hash_cost = crypto::HashCost::production();
+  // Verification links are appended here instead of being mailed.
+  std::string outbox_path = "outbox.txt";
+  // SHA-1 list for the breach stand-in; empty means the list shipped inside the binary.
+  std::string breach_file;
+  // Retention: archived this long → trash; in the trash this long → deleted for good.
+  int archive_retention_days = 30;
+  int trash_retention_days = 30;
+  // Failed sign-ins allowed per window, per e-mail address and per client address.
+  int failed_logins_per_email = 5;
+  int failed_logins_per_client = 20;
+  std::chrono::minutes failed_login_window{15};
+};
+
+}  // namespace orvelle

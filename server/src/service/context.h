@@ -1,0 +1,51 @@
+// What every group of handlers shares: storage, the clock, the options and the few in-memory
+// helpers. Built once by the Service.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "http/request.h"
+#include "http/response.h"
+#include "http/router.h"
+#include "service/breach_range.h"
+#include "service/config.h"
+#include "service/outbox.h"
+#include "service/rate_limiter.h"
+#include "storage/database.h"
+#include "util/clock.h"
+#include "util/time_format.h"
+
+namespace orvelle {
+
+struct Context {
+  storage::Database& db;
+  Clock& clock;
+  const ServiceConfig& config;
+  RateLimiter& failed_logins;
+  Outbox& outbox;
+  BreachRange& breach;
+
+  std::string now() const { return format_timestamp(clock.now()); }
+};
+
+// The signed-in caller of an authenticated request.
+struct Caller {
+  std::string user_id;
+  std::string session_id;
+};
+
+using AuthedHandler = std::function<http::Response(http::Request&, const Caller&)>;
+
+// Wraps a handler so that it runs only with a valid bearer token (401 otherwise).
+http::Handler authed(Context& ctx, AuthedHandler handler);
+
+void register_auth_routes(http::Router& router, Context& ctx);
+void register_session_routes(http::Router& router, Context& ctx);
+void register_item_routes(http::Router& router, Context& ctx);
+void register_vault_routes(http::Router& router, Context& ctx);
+void register_account_routes(http::Router& router, Context& ctx);
+void register_plan_routes(http::Router& router, Context& ctx);
+void register_website_routes(http::Router& router, Context& ctx);
+
+}  // namespace orvelle

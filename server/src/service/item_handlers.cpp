@@ -1,0 +1,205 @@
+// Vault items: the service keeps the sealed payload, its type and dates, vault memberships and,
+// from updates, a plaintext copy of the name and website used only by the action plan.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "crypto/crypto.h"
+#include "http/json_body.h"
+#include "service/accounts.h"
+#include "service/context.h"
+#include "service/item_records.h"
+
+namespace orvelle {
+
+namespace {
+
+constexpr std::array<std::string_view, 23> kItemTypes = {"login",
+                                                         "note",
+                                                         "card",
+                                                         "identity",
+                                                         "password",
+                                                         "document",
+                                                         "totp",
+                                                         "email",
+                                                         "api_credentials",
+                                                         "bank_account",
+                                                         "crypto_wallet",
+                                                         "database",
+                                                         "driver_license",
+                                                         "medical_record",
+                                                         "membership",
+                                                         "outdoor_license",
+                                                         "passport",
+                                                         "rewards",
+                                                         "ssh_key",
+                                                         "server",
+                                                         "ssn",
+                                                         "software_license",
+                                                         "wireless_router"};
+
+void check_sealed(http::JsonBody& body, const std::string& ciphertext, const std::string& iv) {
+  std::string bytes;
+  if (body.has("ciphertext") && (ciphertext.empty() || !crypto::base64_decode(ciphertext, bytes))) {
+    body.reject("ciphertext", "The encrypted item must be base64 text.");
+  }
+  if (body.has("iv") && (!crypto::base64_decode(iv, bytes) || bytes.size() != 12)) {
+    body.reject("iv", "The IV must be 12 bytes in base64.");
+  }
+}
+
+std::optional<std::string> plaintext_copy(http::JsonBody& body, const std::string& key,
+                                          const std::string& label) {
+  auto value = body.optional_string(key, label);
+  if (value && value->size() > 2048) body.reject(key, label + " can be at most 2048 characters.");
+  return value;
+}
+
+}  // namespace
+
+void register_item_routes(http::Router& router, Context& ctx) {
+  router.add("GET", "/api/vault/items", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
+               return http::Response::json(200, {{"data", list_item_records(ctx, caller.user_id)}});
+             }));
+
+  router.add("GET", "/api/vault/items/{id}",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               apply_retention(ctx, caller.user_id);
+               return http::Response::json(
+                   200, {{"data", item_record(ctx, caller.user_id, req.param("id"))}});
+             }));
+
+  router.add(
+      "POST", "/api/vault/items", authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+        http::JsonBody body(req);
+        std::string type = body.required_string("type", "Item type");
+        std::string ciphertext = body.required_string("ciphertext", "Encrypted item");
+        std::string iv = body.required_string("iv", "IV");
+        if (body.has("type") &&
+            std::find(kItemTypes.begin(), kItemTypes.end(), type) == kItemTypes.end() &&
+            body.raw()["type"].is_string()) {
+          body.reject("type", "Choose one of the known item types.");
+        }
+        check_sealed(body, ciphertext, iv);
+        body.finish();
+        std::string id = crypto::random_uuid();
+        std::string now = ctx.now();
+        ctx.db.transaction([&] {
+          ctx.db.execute(
+              "INSERT INTO items (id, user_id, type, ciphertext, iv, created_at, updated_at) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?)",
+              {id, caller.user_id, type, ciphertext, iv, now, now});
+          // New items are filed into the account's default vault.
+          ctx.db.execute(
+              "INSERT INTO item_vaults (item_id, vault_id) SELECT ?, id FROM vaults "
+              "WHERE user_id = ? AND is_default = 1",
+              {id, caller.user_id});
+          touch_items(ctx, caller.user_id);
+        });
+        return http::Response::json(201, {{"data", item_record(ctx, caller.user_id, id)}});
+      }));
+
+  router.add(
+      "PUT", "/api/vault/items/{id}", authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+        std::string id = req.param("id");
+        require_item(ctx, caller.user_id, id);
+        http::JsonBody body(req);
+        std::string ciphertext = body.required_string("ciphertext", "Encrypted item");
+        std::string iv = body.required_string("iv", "IV");
+        auto name = plaintext_copy(body, "name", "Name");
+        auto domain = plaintext_copy(body, "domain", "Website");
+        check_sealed(body, ciphertext, iv);
+        body.finish();
+        ctx.db.transaction([&] {
+          // A re-encryption sends neither copy and leaves them as they were; an edit sends
+          // the name and, when the item has one, the website.
+          if (body.has("name") || body.has("domain")) {
+            ctx.db.execute(
+                "UPDATE items SET ciphertext = ?, iv = ?, name = ?, domain = ?, updated_at = ? "
+                "WHERE id = ? AND user_id = ?",
+                {ciphertext, iv, name ? storage::Value(*name) : storage::Value(nullptr),
+                 domain ? storage::Value(*domain) : storage::Value(nullptr), ctx.now(), id,
+                 caller.user_id});
+          } else {
+            ctx.db.execute(
+                "UPDATE items SET ciphertext = ?, iv = ?, updated_at = ? WHERE id = ? AND user_id "
+                "= ?",
+                {ciphertext, iv, ctx.now(), id, caller.user_id});
+          }
+          touch_items(ctx, caller.user_id);
+        });
+        return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
+      }));
+
+  router.add("PATCH", "/api/vault/items/{id}/archive",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               std::string id = req.param("id");
+               apply_retention(ctx, caller.user_id);
+               require_item(ctx, caller.user_id, id);
+               http::JsonBody(req).finish();
+               auto row =
+                   ctx.db.query_one("SELECT archived_at, deleted_at FROM items WHERE id = ?", {id});
+               if (!row->is_null(1)) {
+                 throw http::ApiError(422, "This item is in the trash. Restore it first.");
+               }
+               storage::Value archived_at =
+                   row->is_null(0) ? storage::Value(ctx.now()) : storage::Value(nullptr);
+               ctx.db.transaction([&] {
+                 ctx.db.execute("UPDATE items SET archived_at = ? WHERE id = ?", {archived_at, id});
+                 touch_items(ctx, caller.user_id);
+               });
+               return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
+             }));
+
+  router.add("POST", "/api/vault/items/{id}/restore",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               std::string id = req.param("id");
+               apply_retention(ctx, caller.user_id);
+               require_item(ctx, caller.user_id, id);
+               http::JsonBody(req).finish();
+               // A restored item comes back active: were it still archived, retention would send
+               // it straight back to the trash.
+               ctx.db.transaction([&] {
+                 ctx.db.execute(
+                     "UPDATE items SET deleted_at = NULL, archived_at = NULL WHERE id = ? AND "
+                     "deleted_at IS NOT NULL",
+                     {id});
+                 touch_items(ctx, caller.user_id);
+               });
+               return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
+             }));
+
+  router.add(
+      "DELETE", "/api/vault/items/{id}/force",
+      authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+        std::string id = req.param("id");
+        require_item(ctx, caller.user_id, id);
+        ctx.db.transaction([&] {
+          ctx.db.execute("DELETE FROM items WHERE id = ? AND user_id = ?", {id, caller.user_id});
+          touch_items(ctx, caller.user_id);
+        });
+        return http::Response::no_content();
+      }));
+
+  router.add("DELETE", "/api/vault/items/{id}/vaults/{vaultId}",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               std::string id = req.param("id");
+               std::string vault_id = req.param("vaultId");
+               require_item(ctx, caller.user_id, id);
+               if (!ctx.db.query_one("SELECT id FROM vaults WHERE id = ? AND user_id = ?",
+                                     {vault_id, caller.user_id})) {
+                 throw http::ApiError::not_found("This vault could not be found.");
+               }
+               std::int64_t removed = 0;
+               ctx.db.transaction([&] {
+                 removed = ctx.db.execute(
+                     "DELETE FROM item_vaults WHERE item_id = ? AND vault_id = ?", {id, vault_id});
+                 if (removed) touch_items(ctx, caller.user_id);
+               });
+               if (!removed)
+                 throw http::ApiError::not_found("This item is not filed in that vault.");
+               return http::Response::no_content();
+             }));
+}
+
+}  // namespace orvelle

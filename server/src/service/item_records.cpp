@@ -1,0 +1,111 @@
+#include "service/item_records.h"
+
+#include <map>
+
+#include "service/accounts.h"
+
+namespace orvelle {
+
+namespace {
+
+const char* const kItemColumns =
+    "SELECT id, type, ciphertext, iv, org_vault_id, created_at, updated_at, archived_at, "
+    "deleted_at FROM items ";
+
+nlohmann::json null_or(const std::optional<std::string>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+nlohmann::json to_json(const storage::Row& row, std::vector<std::string> vault_ids) {
+  return {
+      {"id", row.text(0)},
+      {"type", row.text(1)},
+      {"ciphertext", row.text(2)},
+      {"iv", row.text(3)},
+      {"org_vault_id", null_or(row.optional_text(4))},
+      {"created_at", row.text(5)},
+      {"updated_at", row.text(6)},
+      {"archived_at", null_or(row.optional_text(7))},
+      {"deleted_at", null_or(row.optional_text(8))},
+      {"vault_ids", std::move(vault_ids)},
+      {"collections", nlohmann::json::array()},
+  };
+}
+
+}  // namespace
+
+void apply_retention(Context& ctx, const std::string& user_id) {
+  using std::chrono::days;
+  auto now = ctx.clock.now();
+  auto archive_for = days(ctx.config.archive_retention_days);
+  auto trash_for = days(ctx.config.trash_retention_days);
+  std::string archive_cutoff = format_timestamp(now - archive_for);
+  std::string trash_cutoff = format_timestamp(now - trash_for);
+  ctx.db.transaction([&] {
+    bool changed = false;
+    auto expired = ctx.db.query(
+        "SELECT id, archived_at FROM items WHERE user_id = ? AND deleted_at IS NULL "
+        "AND archived_at IS NOT NULL AND archived_at <= ?",
+        {user_id, archive_cutoff});
+    for (const auto& row : expired) {
+      auto archived = parse_timestamp(row.text(1));
+      auto moved = archived ? *archived + archive_for : now;
+      ctx.db.execute("UPDATE items SET deleted_at = ? WHERE id = ?",
+                     {format_timestamp(moved), row.text(0)});
+      changed = true;
+    }
+    if (ctx.db.execute(
+            "DELETE FROM items WHERE user_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?",
+            {user_id, trash_cutoff}) > 0) {
+      changed = true;
+    }
+    if (changed) touch_items(ctx, user_id);
+  });
+}
+
+bool travel_mode_on(Context& ctx, const std::string& user_id) {
+  auto row = ctx.db.query_one("SELECT travel_mode_enabled FROM users WHERE id = ?", {user_id});
+  return row && row->boolean(0);
+}
+
+nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {
+  apply_retention(ctx, user_id);
+  // Travel mode hides personal items on every device; nothing is deleted.
+  std::string filter = travel_mode_on(ctx, user_id) ? " AND org_vault_id IS NOT NULL" : "";
+  auto rows = ctx.db.query(
+      std::string(kItemColumns) + "WHERE user_id = ?" + filter + " ORDER BY created_at DESC, id",
+      {user_id});
+  std::map<std::string, std::vector<std::string>> vaults;
+  for (const auto& m : ctx.db.query(
+           "SELECT iv.item_id, iv.vault_id FROM item_vaults iv JOIN items i ON i.id = iv.item_id "
+           "WHERE i.user_id = ? ORDER BY iv.vault_id",
+           {user_id})) {
+    vaults[m.text(0)].push_back(m.text(1));
+  }
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& row : rows) out.push_back(to_json(row, vaults[row.text(0)]));
+  return out;
+}
+
+void require_item(Context& ctx, const std::string& user_id, const std::string& item_id) {
+  auto row = ctx.db.query_one("SELECT org_vault_id FROM items WHERE id = ? AND user_id = ?",
+                              {item_id, user_id});
+  if (!row || (row->is_null(0) && travel_mode_on(ctx, user_id))) {
+    throw http::ApiError::not_found("This item could not be found.");
+  }
+}
+
+nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::string& item_id) {
+  require_item(ctx, user_id, item_id);
+  auto row = ctx.db.query_one(std::string(kItemColumns) + "WHERE id = ? AND user_id = ?",
+                              {item_id, user_id});
+  if (!row) throw http::ApiError::not_found("This item could not be found.");
+  std::vector<std::string> vault_ids;
+  for (const auto& m : ctx.db.query(
+           "SELECT vault_id FROM item_vaults WHERE item_id = ? ORDER BY vault_id", {item_id})) {
+    vault_ids.push_back(m.text(0));
+  }
+  return to_json(*row, std::move(vault_ids));
+}
+
+}  // namespace orvelle

@@ -1,0 +1,21 @@
+// The service sends no mail: messages (verification links) are appended to a local outbox file
+// that only the owner can read, and one log line says where to look.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace orvelle {
+
+class Outbox {
+ public:
+  explicit Outbox(std::string path) : path_(std::move(path)) {}
+  void deliver(const std::string& to, const std::string& subject, const std::string& body);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+};
+
+}  // namespace orvelle

@@ -1,0 +1,59 @@
+#include "service/service.h"
+
+#include "crypto/crypto.h"
+#include "http/router.h"
+#include "service/accounts.h"
+#include "service/context.h"
+#include "storage/migrations.h"
+
+namespace orvelle {
+
+struct Service::Impl {
+  ServiceConfig config;
+  RateLimiter failed_logins;
+  Outbox outbox;
+  BreachRange breach;
+  Context ctx;
+  http::Router router;
+
+  Impl(storage::Database& db, Clock& clock, ServiceConfig cfg)
+      : config(std::move(cfg)),
+        failed_logins(clock, config.failed_login_window),
+        outbox(config.outbox_path),
+        breach(BreachRange::load(config.breach_file)),
+        ctx{db, clock, config, failed_logins, outbox, breach} {
+    storage::migrate(db);
+    register_auth_routes(router, ctx);
+    register_session_routes(router, ctx);
+    register_item_routes(router, ctx);
+    register_vault_routes(router, ctx);
+    register_account_routes(router, ctx);
+    register_plan_routes(router, ctx);
+    register_website_routes(router, ctx);
+  }
+};
+
+Service::Service(storage::Database& db, Clock& clock, ServiceConfig config)
+    : impl_(std::make_unique<Impl>(db, clock, std::move(config))) {}
+
+Service::~Service() = default;
+
+http::Response Service::handle(http::Request& request) { return impl_->router.dispatch(request); }
+
+std::string Service::create_account_with_password(const std::string& email,
+                                                  const std::string& password, bool verified,
+                                                  std::uint32_t iterations) {
+  NewAccount account;
+  account.email = email;
+  account.salt = crypto::random_key_b64();
+  account.kdf_iterations = iterations;
+  std::string derived = crypto::pbkdf2_sha256(password, account.salt, iterations, 64);
+  account.auth_key_hash = crypto::base64_encode(std::string_view(derived).substr(32));
+  crypto::wipe(derived);
+  account.verified = verified;
+  std::string id = create_account(impl_->ctx, account);
+  if (!verified) send_verification(impl_->ctx, id);
+  return id;
+}
+
+}  // namespace orvelle

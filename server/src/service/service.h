@@ -1,0 +1,37 @@
+// The vault service as a library: storage, routes and handlers behind one `handle` call.
+// main() and the tests put an HttpServer in front of it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "http/request.h"
+#include "http/response.h"
+#include "service/config.h"
+#include "storage/database.h"
+#include "util/clock.h"
+
+namespace orvelle {
+
+class Service {
+ public:
+  // Migrates the schema of `db` to the newest version before serving.
+  Service(storage::Database& db, Clock& clock, ServiceConfig config);
+  ~Service();
+
+  http::Response handle(http::Request& request);
+
+  // Derives the keys from the master password exactly as the client does (PBKDF2-HMAC-SHA-256
+  // over a fresh random salt text, 64 bytes, the last 32 as the authentication key) and
+  // registers the account. Unverified accounts get a verification link in the outbox.
+  // Throws http::ApiError with a user-facing message when the account cannot be created.
+  std::string create_account_with_password(const std::string& email, const std::string& password,
+                                           bool verified, std::uint32_t iterations = 600000);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvelle

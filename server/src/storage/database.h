@@ -1,0 +1,68 @@
+// The storage interface every repository talks to. SQL given here is portable (standard
+// types, `?` placeholders that a PostgreSQL backend rewrites to `$n`), and values are always
+// bound as parameters, never spliced into the text.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orvelle::storage {
+
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
+
+// One result row; columns in SELECT order.
+class Row {
+ public:
+  explicit Row(std::vector<Value> values) : values_(std::move(values)) {}
+  bool is_null(std::size_t i) const {
+    return std::holds_alternative<std::nullptr_t>(values_.at(i));
+  }
+  std::int64_t integer(std::size_t i) const { return std::get<std::int64_t>(values_.at(i)); }
+  const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
+  std::optional<std::string> optional_text(std::size_t i) const {
+    if (is_null(i)) return std::nullopt;
+    return text(i);
+  }
+  bool boolean(std::size_t i) const { return integer(i) != 0; }
+
+ private:
+  std::vector<Value> values_;
+};
+
+using Params = std::vector<Value>;
+
+// Raised for any storage failure. Its text is for the log, never for a response.
+class StorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raised when a uniqueness rule refuses a write (for example a second account for one address).
+class ConstraintError : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  virtual std::vector<Row> query(std::string_view sql, const Params& params = {}) = 0;
+  // Runs a statement that returns no rows; answers the number of rows it changed.
+  virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
+  // Runs `work` atomically: everything or nothing. Nested calls join the outer transaction.
+  virtual void transaction(const std::function<void()>& work) = 0;
+
+  std::optional<Row> query_one(std::string_view sql, const Params& params = {}) {
+    auto rows = query(sql, params);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+  }
+};
+
+}  // namespace orvelle::storage

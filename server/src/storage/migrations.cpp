@@ -1,0 +1,128 @@
+#include "storage/migrations.h"
+
+#include <string>
+#include <vector>
+
+namespace orvelle::storage {
+
+namespace {
+
+struct Migration {
+  int version;
+  std::vector<std::string> statements;
+};
+
+// Portable SQL only: TEXT, INTEGER, standard constraints. Timestamps are ISO 8601 UTC text.
+// Nothing here holds a secret the service could use: `verifier` and `recovery_verifier` are
+// Argon2id hashes of what the client sent, and session tokens are stored as SHA-256 digests.
+const std::vector<Migration>& all_migrations() {
+  static const std::vector<Migration> migrations = {
+      {1,
+       {
+           R"(CREATE TABLE service_secrets (
+                name TEXT PRIMARY KEY,
+                value TEXT NOT NULL))",
+           R"(CREATE TABLE users (
+                id TEXT PRIMARY KEY,
+                email TEXT NOT NULL UNIQUE,
+                email_verified INTEGER NOT NULL DEFAULT 0,
+                salt TEXT NOT NULL,
+                kdf_iterations INTEGER NOT NULL,
+                verifier TEXT NOT NULL,
+                recovery_verifier TEXT,
+                recovery_wrapped_key TEXT,
+                recovery_wrapped_key_iv TEXT,
+                public_key TEXT,
+                wrapped_private_key TEXT,
+                wrapped_private_key_iv TEXT,
+                travel_mode_enabled INTEGER NOT NULL DEFAULT 0,
+                items_version INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))",
+           R"(CREATE TABLE sessions (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                token_hash TEXT NOT NULL UNIQUE,
+                device_name TEXT NOT NULL,
+                user_agent TEXT NOT NULL,
+                ip_address TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                last_active_at TEXT NOT NULL,
+                ended_at TEXT))",
+           "CREATE INDEX sessions_user ON sessions (user_id, ended_at)",
+           R"(CREATE TABLE verification_tokens (
+                token_hash TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                created_at TEXT NOT NULL,
+                used_at TEXT))",
+           R"(CREATE TABLE vaults (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                is_default INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL))",
+           "CREATE INDEX vaults_user ON vaults (user_id)",
+           R"(CREATE TABLE items (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                type TEXT NOT NULL,
+                ciphertext TEXT NOT NULL,
+                iv TEXT NOT NULL,
+                name TEXT,
+                domain TEXT,
+                org_vault_id TEXT,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL,
+                archived_at TEXT,
+                deleted_at TEXT))",
+           "CREATE INDEX items_user ON items (user_id, created_at)",
+           R"(CREATE TABLE item_vaults (
+                item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+                vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+                PRIMARY KEY (item_id, vault_id)))",
+           "CREATE INDEX item_vaults_vault ON item_vaults (vault_id)",
+           R"(CREATE TABLE action_plans (
+                user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                plan TEXT NOT NULL,
+                items_version INTEGER NOT NULL,
+                generated_at TEXT NOT NULL))",
+           R"(CREATE TABLE preferences (
+                user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                settings TEXT NOT NULL))",
+           R"(CREATE TABLE deletion_requests (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                reason TEXT,
+                status TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))",
+           "CREATE INDEX deletion_requests_user ON deletion_requests (user_id, status)",
+       }},
+  };
+  return migrations;
+}
+
+}  // namespace
+
+int migrate(Database& db) {
+  db.execute(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+      "applied_at TEXT NOT NULL)");
+  int current = 0;
+  if (auto row = db.query_one("SELECT MAX(version) FROM schema_migrations");
+      row && !row->is_null(0)) {
+    current = static_cast<int>(row->integer(0));
+  }
+  for (const auto& m : all_migrations()) {
+    if (m.version <= current) continue;
+    db.transaction([&] {
+      for (const auto& sql : m.statements) db.execute(sql);
+      db.execute(
+          "INSERT INTO schema_migrations (version, applied_at) VALUES (?, CURRENT_TIMESTAMP)",
+          {std::int64_t{m.version}});
+    });
+    current = m.version;
+  }
+  return current;
+}
+
+}  // namespace orvelle::storage

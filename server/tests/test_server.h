@@ -1,0 +1,95 @@
+// A real service on an ephemeral loopback port with a throwaway SQLite file, and a small
+// HTTP client to talk to it. Costs are lowered (Argon2id, PBKDF2 minimum) to keep tests fast.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "http/http_server.h"
+#include "service/config.h"
+#include "service/service.h"
+#include "storage/sqlite_database.h"
+#include "util/clock.h"
+
+namespace orvelle::testing {
+
+struct Reply {
+  unsigned status = 0;
+  std::string body;
+  std::string content_type;
+  nlohmann::json json;  // discarded when the body is not JSON
+
+  // The body with its keys in the order the service sent them.
+  nlohmann::ordered_json ordered() const {
+    return nlohmann::ordered_json::parse(body, nullptr, false);
+  }
+  std::string message() const {
+    return json.is_object() && json.contains("message") ? json["message"].get<std::string>() : "";
+  }
+};
+
+// The authentication key used by test accounts: 32 bytes as base64, derived from a label.
+std::string auth_key_for(const std::string& label);
+
+class TestServer {
+ public:
+  explicit TestServer(const std::function<void(ServiceConfig&)>& tweak = {},
+                      http::ServerLimits limits = {});
+  ~TestServer();
+
+  Reply request(const std::string& method, const std::string& target,
+                const std::optional<std::string>& body = std::nullopt,
+                const std::string& token = "",
+                const std::map<std::string, std::string>& headers = {});
+  Reply get(const std::string& target, const std::string& token = "") {
+    return request("GET", target, std::nullopt, token);
+  }
+  Reply post(const std::string& target, const nlohmann::json& body, const std::string& token = "") {
+    return request("POST", target, body.dump(), token);
+  }
+  Reply put(const std::string& target, const nlohmann::json& body, const std::string& token = "") {
+    return request("PUT", target, body.dump(), token);
+  }
+  Reply del(const std::string& target, const std::string& token = "") {
+    return request("DELETE", target, std::nullopt, token);
+  }
+  // Sends raw bytes and answers the raw response text (for malformed or oversized requests).
+  std::string raw(const std::string& bytes);
+
+  // Registers a verified account whose authentication key is auth_key_for(email).
+  void add_account(const std::string& email, bool verified = true);
+  // Registers (verified) and signs in; answers the bearer token.
+  std::string sign_up(const std::string& email);
+  std::string login(const std::string& email, const std::string& user_agent = "");
+
+  // Creates an item and answers its record.
+  nlohmann::json create_item(const std::string& token, const std::string& type = "login");
+
+  std::string db_path() const { return dir_ + "/vault.sqlite3"; }
+  std::string outbox_path() const { return dir_ + "/outbox.txt"; }
+  std::string dir() const { return dir_; }
+  std::string outbox() const;
+  unsigned short port() const { return port_; }
+  Clock& clock() { return clock_; }
+  storage::SqliteDatabase& db() { return *db_; }
+  Service& service() { return *service_; }
+  const ServiceConfig& config() const { return config_; }
+
+ private:
+  std::string dir_;
+  Clock clock_;
+  ServiceConfig config_;
+  std::unique_ptr<storage::SqliteDatabase> db_;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<http::HttpServer> server_;
+  unsigned short port_ = 0;
+};
+
+// A sealed value shaped like the client's: base64 ciphertext and a 12-byte IV.
+nlohmann::json sealed(const std::string& plaintext_label);
+
+}  // namespace orvelle::testing
