@@ -126,6 +126,14 @@ TEST_F(WithKeyring, DamagedRecordFailsLoadAndStaysStored) {
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.error, "missing field `kdfIterations`");
   EXPECT_EQ(store_->read(), damaged);
+
+  store_->write("\xFF\xFE{}");  // bytes that are not UTF-8 text
+  try {
+    store_->read();
+    FAIL() << "read a secret that is not text";
+  } catch (const CredentialStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("not valid UTF-8"), std::string::npos) << e.what();
+  }
 }
 
 // A keyring that owns its bus name but never answers (stopped with SIGSTOP) must not hang the
