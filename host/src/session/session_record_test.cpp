@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "duplicate field `kdfIterations`"},
         Refused{"negative", kHead + R"("kdfIterations":-1})",
                 "field `kdfIterations` must be an integer from 0 to 4294967295, found -1"},
+        Refused{"minus_zero", kHead + R"("kdfIterations":-0})", "found -0.0"},
         Refused{"too_large", kHead + R"("kdfIterations":4294967296})", "found 4294967296"},
         Refused{"beyond_64_bits", kHead + R"("kdfIterations":184467440737095516160})",
                 "field `kdfIterations` must be an integer"},

@@ -18,7 +18,9 @@ class StrictDomBuilder {
 
   bool null() { return put(nullptr); }
   bool boolean(bool value) { return put(value); }
-  bool number_integer(number_integer_t value) { return put(value); }
+  // The parser reports only numbers written with a minus sign here; "-0" becomes -0.0 so that
+  // no decoder mistakes it for a plain, non-negative 0.
+  bool number_integer(number_integer_t value) { return value == 0 ? put(-0.0) : put(value); }
   bool number_unsigned(number_unsigned_t value) { return put(value); }
   bool number_float(number_float_t value, const string_t& /*raw*/) { return put(value); }
   bool string(string_t& value) { return put(std::move(value)); }
