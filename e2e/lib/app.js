@@ -1,0 +1,226 @@
+// One run of the real program: a WebDriver session for which WebKitWebDriver starts
+// `orvelle --automation`, and the user's actions on its two windows, checked by what they show.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import webdriver from 'selenium-webdriver';
+import http from 'selenium-webdriver/http/index.js';
+
+import { processTree, stopPid, waitUntil } from './processes.js';
+
+const { By, Capabilities, Key, WebDriver } = webdriver;
+
+const MAIN_TITLE = 'Orvelle';
+const QUICK_TITLE = 'Orvelle Quick Search';
+
+/** An XPath string literal for any text (texts with both quote kinds use concat()). */
+function xpathLiteral(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat('${text.split("'").join(`', "'", '`)}')`;
+}
+
+// Collects what the pages write to the console, so a failure can save it. WebKitWebDriver has
+// no log endpoint; the hook is put in by the tests and kept across in-page navigation.
+const CONSOLE_HOOK = `
+  if (!window.__e2eConsole) {
+    window.__e2eConsole = [];
+    for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        window.__e2eConsole.push(new Date().toISOString() + ' ' + level + ': ' +
+          args.map((a) => { try { return typeof a === 'string' ? a : JSON.stringify(a); }
+                            catch { return String(a); } }).join(' '));
+        original(...args);
+      };
+    }
+    window.addEventListener('error', (e) => window.__e2eConsole.push('uncaught: ' + e.message));
+    window.addEventListener('unhandledrejection', (e) =>
+      window.__e2eConsole.push('unhandled rejection: ' + (e.reason && e.reason.message || e.reason)));
+  }`;
+
+export class App {
+  /** Starts the program through WebKitWebDriver and waits until the main page has rendered. */
+  static async launch(harness) {
+    const capabilities = new Capabilities({
+      'webkitgtk:browserOptions': { binary: harness.binaries.app, args: ['--automation'] },
+    });
+    const before = new Set(processTree(harness.webDriver.pid));
+    const driver = await WebDriver.createSession(
+      new http.Executor(new http.HttpClient(harness.webDriverUrl)),
+      capabilities,
+    );
+    const app = new App(harness, driver);
+    app.pid = processTree(harness.webDriver.pid).find((pid) => !before.has(pid)) ?? null;
+    await driver.manage().setTimeouts({ implicit: 0, pageLoad: 20000, script: 20000 });
+    await app.findWindows();
+    await app.hookConsole();
+    await app.waitFor('the first screen', () =>
+      app.bodyText().then((t) => /Sign in to Orvelle|Welcome back/.test(t)),
+      60000,
+    );
+    return app;
+  }
+
+  constructor(harness, driver) {
+    this.harness = harness;
+    this.driver = driver;
+  }
+
+  async findWindows() {
+    await waitUntil(async () => (await this.driver.getAllWindowHandles()).length >= 2, 'both windows');
+    for (const handle of await this.driver.getAllWindowHandles()) {
+      await this.driver.switchTo().window(handle);
+      const title = await this.driver.getTitle();
+      if (title === QUICK_TITLE) this.quickHandle = handle;
+      else if (title === MAIN_TITLE) this.mainHandle = handle;
+    }
+    if (!this.mainHandle || !this.quickHandle)
+      throw new Error('The program did not open its main and quick-search windows');
+    await this.useMain();
+  }
+
+  async useMain() {
+    await this.driver.switchTo().window(this.mainHandle);
+  }
+
+  async useQuick() {
+    await this.driver.switchTo().window(this.quickHandle);
+  }
+
+  async hookConsole() {
+    for (const handle of [this.quickHandle, this.mainHandle]) {
+      await this.driver.switchTo().window(handle);
+      await this.driver.executeScript(CONSOLE_HOOK);
+    }
+  }
+
+  /** Polls a condition on the current window; `timeoutMs` bounds every wait. */
+  waitFor(what, check, timeoutMs = 30000) {
+    return waitUntil(check, what, timeoutMs, 150);
+  }
+
+  async bodyText() {
+    return this.driver.findElement(By.css('body')).getText();
+  }
+
+  /** Waits until the current window shows the text; returns the whole visible text. */
+  async waitForText(text, timeoutMs = 30000) {
+    let seen = '';
+    try {
+      await this.waitFor(
+        `"${text}" on screen`,
+        async () => {
+          seen = await this.bodyText();
+          return seen.includes(text);
+        },
+        timeoutMs,
+      );
+    } catch (error) {
+      error.message += `\nThe window showed:\n${seen}`;
+      throw error;
+    }
+    return seen;
+  }
+
+  async waitForNoText(text, timeoutMs = 30000) {
+    await this.waitFor(`"${text}" to leave the screen`, async () => !(await this.bodyText()).includes(text), timeoutMs);
+  }
+
+  /** A visible element found by XPath, waited for. */
+  async element(xpath, what, timeoutMs = 30000) {
+    return this.waitFor(
+      what,
+      async () => {
+        for (const candidate of await this.driver.findElements(By.xpath(xpath))) {
+          if (await candidate.isDisplayed()) return candidate;
+        }
+        return null;
+      },
+      timeoutMs,
+    );
+  }
+
+  /** The input or text area labelled `label` (by its <label> or its accessible name). */
+  field(label) {
+    const l = xpathLiteral(label);
+    return this.element(
+      `//*[self::input or self::textarea][@id = //label[normalize-space() = ${l}]/@for or @aria-label = ${l} or @placeholder = ${l}]`,
+      `the field "${label}"`,
+    );
+  }
+
+  async type(label, text) {
+    const input = await this.field(label);
+    await input.clear();
+    await input.sendKeys(text);
+  }
+
+  /** A button or link by its visible text, accessible name or tooltip. */
+  control(name, { within = '' } = {}) {
+    const l = xpathLiteral(name);
+    return this.element(
+      `${within}//*[self::button or self::a or @role = 'button' or @role = 'link'][normalize-space() = ${l} or @aria-label = ${l} or @title = ${l}]`,
+      `the control "${name}"`,
+    );
+  }
+
+  async click(name, options) {
+    const control = await this.control(name, options);
+    await this.waitFor(`"${name}" to be enabled`, () => control.isEnabled());
+    await control.click();
+  }
+
+  /** The element whose own text is exactly `text` (a list row's name, a heading, a label). */
+  byText(text) {
+    return this.element(`//*[normalize-space(text()) = ${xpathLiteral(text)}]`, `"${text}"`);
+  }
+
+  async pressKeys(...keys) {
+    await this.driver.actions().sendKeys(...keys).perform();
+  }
+
+  async consoleLines() {
+    const lines = [];
+    for (const [name, handle] of [
+      ['main', this.mainHandle],
+      ['quicksearch', this.quickHandle],
+    ]) {
+      try {
+        await this.driver.switchTo().window(handle);
+        const entries = await this.driver.executeScript('return window.__e2eConsole || []');
+        lines.push(...entries.map((line) => `[${name}] ${line}`));
+      } catch (error) {
+        lines.push(`[${name}] console not readable: ${error.message}`);
+      }
+    }
+    return lines;
+  }
+
+  /** Saves the main window's picture and, when asked, the page console, under `dir`. */
+  async saveState(dir, name, { withConsole = false } = {}) {
+    const current = await this.driver.getWindowHandle().catch(() => null);
+    try {
+      await this.useMain();
+      writeFileSync(join(dir, `${name}.png`), await this.driver.takeScreenshot(), 'base64');
+    } catch (error) {
+      writeFileSync(join(dir, `${name}.screenshot-error.txt`), String(error));
+    }
+    if (withConsole) writeFileSync(join(dir, `${name}.console.txt`), (await this.consoleLines()).join('\n') + '\n');
+    if (current) await this.driver.switchTo().window(current).catch(() => {});
+  }
+
+  /** Ends the WebDriver session; the driver ends the program. */
+  async quit() {
+    const leftovers = this.pid ? processTree(this.pid).reverse() : [];
+    try {
+      await this.driver.quit();
+    } finally {
+      for (const pid of leftovers) await stopPid(pid);
+    }
+  }
+
+  static Key = Key;
+}
+
+export { Key };
