@@ -97,6 +97,12 @@ read -r _ _ w h <<<"$(geometry "$QUICK")"
 is_hidden "$QUICK" || fail "quick-search window is not hidden at start"
 pass "quick-search window \"Orvelle Quick Search\" 560 x 52, hidden at start"
 
+# The quick-search view is related to the main one: both pages share one web process.
+wait_until 20 pgrep -P "$APP" -f WebKitWebProcess || fail "no web process"
+web_processes=$(pgrep -P "$APP" -c -f WebKitWebProcess || true)
+((web_processes == 1)) || fail "$web_processes web processes for two windows"
+pass "both pages share one web process"
+
 # --- the shortcut toggles ------------------------------------------------------------------------
 # The grab is taken right after the windows are created; retry the first press until it lands.
 wait_until 20 sh -c "xdotool key ctrl+shift+k; sleep 0.5; xwininfo -id $QUICK | grep -q IsViewable" ||
