@@ -1,7 +1,10 @@
 // Quick-search speed over 100,000 entries: p50 and p99 per query for a query that matches
 // nothing (every name and subtitle is scanned) and a typical one, next to baselines measured in
 // the same run: the same scan lowering every entry afresh per query, once with ASCII-only
-// lower-casing and once with ICU's full mapping.
+// lower-casing and once with ICU's full mapping. The ratio column compares medians (p50), which a
+// busy machine disturbs far less than p99; "cpu p99" leaves out the time the thread sat preempted.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,23 +65,33 @@ std::size_t scan_lowering_each_time(const std::vector<QuickSearchEntry>& entries
 struct Figures {
   double p50_us;
   double p99_us;
+  double cpu_p99_us;  // on-CPU time only: on a shared machine, wall time also counts preemption
 };
+
+double thread_cpu_us() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 Figures measure(int runs, const std::function<std::size_t()>& query) {
   for (int i = 0; i < 3; ++i) query();  // warm caches
-  std::vector<double> micros;
+  std::vector<double> micros, cpu_micros;
   micros.reserve(static_cast<std::size_t>(runs));
+  cpu_micros.reserve(static_cast<std::size_t>(runs));
   for (int i = 0; i < runs; ++i) {
+    const double cpu_start = thread_cpu_us();
     const auto start = Clock::now();
     volatile std::size_t sink = query();
     (void)sink;
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    cpu_micros.push_back(thread_cpu_us() - cpu_start);
   }
-  std::sort(micros.begin(), micros.end());
-  auto at = [&](double q) {
-    return micros[std::min(micros.size() - 1, static_cast<std::size_t>(q * micros.size()))];
+  auto p = [](std::vector<double>& values, double q) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * values.size()))];
   };
-  return {at(0.50), at(0.99)};
+  return {p(micros, 0.50), p(micros, 0.99), p(cpu_micros, 0.99)};
 }
 
 }  // namespace
@@ -97,8 +110,8 @@ int main(int argc, char** argv) {
   std::printf("quick search over %zu entries (%d runs per query, %d for the baselines)\n", count,
               runs, baseline_runs);
   std::printf("setting the index (lowering every entry once): %.1f ms\n\n", set_ms);
-  std::printf("%-16s %-34s %10s %10s %10s %8s\n", "query", "method", "matches", "p50 us", "p99 us",
-              "p99/base");
+  std::printf("%-16s %-34s %8s %10s %10s %12s %9s\n", "query", "method", "matches", "p50 us",
+              "p99 us", "cpu p99 us", "p50/base");
 
   struct Query {
     const char* label;
@@ -119,8 +132,8 @@ int main(int argc, char** argv) {
         measure(baseline_runs, [&] { return scan_lowering_each_time(entries, q.text, icu_lower); });
     const Figures ours = measure(runs, [&] { return index.search(q.text).size(); });
     auto row = [&](const char* method, const Figures& f, std::size_t matched) {
-      std::printf("%-16s %-34s %10zu %10.1f %10.1f %8.2f\n", q.label, method, matched, f.p50_us,
-                  f.p99_us, f.p99_us / base.p99_us);
+      std::printf("%-16s %-34s %8zu %10.1f %10.1f %12.1f %9.4f\n", q.label, method, matched,
+                  f.p50_us, f.p99_us, f.cpu_p99_us, f.p50_us / base.p50_us);
     };
     row("baseline: ASCII lower per query", base, ascii_matches);
     row("ICU full lower per query", icu_each, matches);
