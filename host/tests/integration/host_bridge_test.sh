@@ -178,6 +178,9 @@ expect "an event reaches the page" "$(js "(() => new Promise(resolve => {
 expect "pages carry the content security policy" "$(js "fetch('/index.html').then(r =>
     r.headers.get('content-security-policy').includes(\"script-src 'self'\") && window.isSecureContext
     && typeof crypto.subtle.importKey)")" '"function"'
+expect "assets carry their type; style sheets apply" "$(js "fetch('/index.html').then(r =>
+    [r.headers.get('content-type'), [...document.styleSheets].every(s => s.cssRules.length > 0)])")" \
+  '["text/html",true]'
 expect "the page cannot fetch other origins directly" \
   "$(js "fetch('$ORIGIN/text').then(() => 'fetched', () => 'blocked')")" '"blocked"'
 

@@ -13,6 +13,9 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Once explicit headers are set they are the response's headers: the type must be among them,
+  // or "nosniff" makes the engine refuse style sheets.
+  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_append(headers, "Content-Security-Policy",
                               std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
