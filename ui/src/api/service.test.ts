@@ -2,14 +2,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
 import { createFakeBridge } from '@/bridge/fake';
-import {
-  deriveKeys,
-  exportPublicKeyB64,
-  generateKeyPair,
-  openText,
-  sealText,
-  type DerivedKeys,
-} from '@/crypto';
+import { deriveKeys, openText, sealText, type DerivedKeys } from '@/crypto';
 import * as api from './index';
 import {
   noticeServiceMissing,
@@ -92,17 +85,19 @@ describe.skipIf(!binary)('API client against the reference service', () => {
     expect(archived.data.archived_at).not.toBeNull();
   });
 
-  it('looks up a public key by an address that needs percent-encoding', async () => {
-    const pair = await generateKeyPair();
-    const publicKey = await exportPublicKeyB64(pair.publicKey);
-    const sealedPrivate = await sealText('private key text', keys.encKey);
-    await api.saveKeyPair(token, {
-      public_key: publicKey,
-      wrapped_private_key: sealedPrivate.ciphertext,
-      wrapped_private_key_iv: sealedPrivate.iv,
-    });
-    const found = (await api.lookupPublicKey(token, EMAIL)) as Data<{ public_key: string }>;
-    expect(found.data.public_key).toBe(publicKey);
+  it('creates, renames and deletes a vault', async () => {
+    type Vault = { id: string | number; name: string };
+    const names = async () =>
+      ((await api.listVaults(token)) as Data<Vault[]>).data.map((v) => v.name);
+    await api.createVault(token, { name: 'Travel' });
+    const created = ((await api.listVaults(token)) as Data<Vault[]>).data.find(
+      (v) => v.name === 'Travel',
+    );
+    expect(created).toBeDefined();
+    await api.renameVault(token, created!.id, { name: 'Trips' });
+    expect(await names()).toContain('Trips');
+    await api.deleteVault(token, created!.id);
+    expect(await names()).not.toContain('Trips');
   });
 
   it('ends the session on logout: the token stops working', async () => {
