@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   };
   const std::vector<Query> queries = {{"worst (none)", "  QXZJ no match  "},
                                       {"worst (common)", "user1@example.net"},
+                                      {"worst (pairs)", "example.cxm"},
                                       {"typical", " bank "},
                                       {"non-ASCII", "ZÜRICH"}};
   auto icu_lower = [](std::string_view s) { return orvelle::to_lower_full(s); };

@@ -8,7 +8,7 @@ build_dir=${ORVELLE_BENCH_BUILD_DIR:-$here/../../build-bench}
 mkdir -p "$build_dir"
 "${CXX:-c++}" -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -I "$src" \
   "$here/quicksearch_bench.cpp" "$src/quicksearch/quicksearch_index.cpp" \
-  "$src/quicksearch/unicode_text.cpp" "$src/quicksearch/quicksearch_entry.cpp" \
+  "$src/quicksearch/unicode_text.cpp" "$src/quicksearch/byte_search.cpp" "$src/quicksearch/quicksearch_entry.cpp" \
   "$src/session/strict_json.cpp" $(pkg-config --cflags --libs icu-uc) \
   -o "$build_dir/quicksearch_bench"
 "$build_dir/quicksearch_bench" "$@"

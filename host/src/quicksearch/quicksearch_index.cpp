@@ -1,9 +1,8 @@
 #include "quicksearch/quicksearch_index.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 
+#include "quicksearch/byte_search.h"
 #include "quicksearch/unicode_text.h"
 
 namespace orvelle {
@@ -44,14 +43,12 @@ std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) c
   if (needle.empty()) return found;
 
   std::lock_guard lock(mutex_);
-  const char* text = lowered_.text.data();
-  const std::size_t size = lowered_.text.size();
+  const std::string_view text = lowered_.text;
   const std::vector<std::size_t>& bounds = lowered_.bounds;
   std::size_t from = 0;
-  while (from < size && found.size() < kMaxResults) {
-    const void* hit = memmem(text + from, size - from, needle.data(), needle.size());
-    if (!hit) break;
-    const std::size_t at = static_cast<const char*>(hit) - text;
+  while (found.size() < kMaxResults) {
+    const std::size_t at = find_bytes(text, needle, from);
+    if (at == std::string_view::npos) break;
     // The name or subtitle the hit starts in; it counts only if it ends there too. Valid UTF-8
     // is self-synchronising, so a byte match is a match of whole characters.
     const std::size_t part =
