@@ -119,6 +119,11 @@ TEST(PageAssets, RequestPathsMapIntoTheResourceTreeOnly) {
     else
       EXPECT_FALSE(resource.has_value()) << path;
   }
+  EXPECT_EQ(route_fallback_resource("/settings"), "/com/orvelle/desktop/ui/index.html");
+  EXPECT_EQ(route_fallback_resource("/team/42/oauth-clients"),
+            "/com/orvelle/desktop/ui/index.html");
+  EXPECT_FALSE(route_fallback_resource("/assets/missing.js").has_value());
+  EXPECT_FALSE(route_fallback_resource("/../settings").has_value());
   EXPECT_EQ(content_type_for("/x/index.html"), "text/html");
   EXPECT_EQ(content_type_for("/assets/a.js"), "text/javascript");
   EXPECT_EQ(content_type_for("/assets/inter.woff2"), "font/woff2");

@@ -32,6 +32,13 @@ std::optional<std::string> asset_resource_path(std::string_view path) {
   return std::string(kAssetResourcePrefix) + std::string(path);
 }
 
+std::optional<std::string> route_fallback_resource(std::string_view path) {
+  if (!asset_resource_path(path)) return std::nullopt;
+  const std::string_view last = path.substr(path.rfind('/') + 1);
+  if (last.find('.') != std::string_view::npos) return std::nullopt;
+  return std::string(kAssetResourcePrefix) + "/index.html";
+}
+
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes{{
       {".html", "text/html"},

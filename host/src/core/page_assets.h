@@ -30,6 +30,11 @@ bool is_page_url(std::string_view url);
 // path, or nullopt for a path that cannot name an asset ("..", empty segments, backslashes).
 std::optional<std::string> asset_resource_path(std::string_view request_path);
 
+// Pages route inside themselves with real paths (orvelle-ui://app/settings): a request for a
+// path that names no asset and has no file extension gets the main page, so a reload on a
+// route does not end on "Not found".
+std::optional<std::string> route_fallback_resource(std::string_view request_path);
+
 std::string_view content_type_for(std::string_view path);
 
 }  // namespace orvelle

@@ -96,9 +96,10 @@ pass "WebDriver session $SESSION"
 
 handles=$(curl -s "$WD/session/$SESSION/window/handles" | json_get '" ".join(v)')
 (($(wc -w <<<"$handles") == 2)) || fail "expected two window handles, got: $handles"
-[[ $(curl -s "$WD/session/$SESSION/url" | json_get v) == orvelle-ui://app/index.html ]] ||
-  fail "the session does not start on the main page"
-pass "both windows are window handles; the session starts on orvelle-ui://app/index.html"
+url=$(curl -s "$WD/session/$SESSION/url" | json_get v)
+[[ $url == orvelle-ui://app/* ]] ||  # the shell may route to "/" at once
+  fail "the session does not start on the main page: $url"
+pass "both windows are window handles; the session starts on the main page ($url)"
 
 # js EXPRESSION → prints the JSON of what the expression (or its Promise) gives, or
 # "ERR <message>" when it fails. bridge MESSAGE → the host's answer to one bridge message.
@@ -178,9 +179,11 @@ expect "an event reaches the page" "$(js "(() => new Promise(resolve => {
 expect "pages carry the content security policy" "$(js "fetch('/index.html').then(r =>
     r.headers.get('content-security-policy').includes(\"script-src 'self'\") && window.isSecureContext
     && typeof crypto.subtle.importKey)")" '"function"'
-expect "assets carry their type; style sheets apply" "$(js "fetch('/index.html').then(r =>
-    [r.headers.get('content-type'), [...document.styleSheets].every(s => s.cssRules.length > 0)])")" \
-  '["text/html",true]'
+expect "assets carry their type; style sheets apply; routes reload" "$(js "Promise.all([
+    fetch('/index.html'), fetch('/team/7/members'), fetch('/assets/missing.js')]).then(([a, b, c]) =>
+    [a.headers.get('content-type'), [...document.styleSheets].every(s => s.cssRules.length > 0),
+     b.status, b.headers.get('content-type'), c.status])")" \
+  '["text/html",true,200,"text/html",404]'
 expect "the page cannot fetch other origins directly" \
   "$(js "fetch('$ORIGIN/text').then(() => 'fetched', () => 'blocked')")" '"blocked"'
 
@@ -188,6 +191,6 @@ curl -s -m 20 -X POST "$WD/session/$SESSION/execute/sync" -H 'Content-Type: appl
   -d "{\"script\": \"location.href = '$ORIGIN/text'; return 1\", \"args\": []}" >/dev/null
 sleep 1  # give a navigation the chance to happen; the check below must still see the app page
 expect "navigation to another origin is refused" \
-  "$(curl -s "$WD/session/$SESSION/url" | json_get v)" "orvelle-ui://app/index.html"
+  "$(curl -s "$WD/session/$SESSION/url" | json_get v | cut -c1-17)" "orvelle-ui://app/"
 
 echo "all host bridge checks passed"

@@ -35,13 +35,19 @@ void not_found(WebKitURISchemeRequest* request) {
 void serve(WebKitURISchemeRequest* request, gpointer) {
   if (!is_page_url(webkit_uri_scheme_request_get_uri(request))) return not_found(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const auto resource = asset_resource_path(path ? path : "/");
+  const char* request_path = path ? path : "/";
+  auto resource = asset_resource_path(request_path);
   if (!resource) return not_found(request);
 
   gsize size = 0;
-  if (!g_resources_get_info(resource->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &size, nullptr,
-                            nullptr))
-    return not_found(request);
+  auto exists = [&size](const std::string& name) {
+    return g_resources_get_info(name.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &size, nullptr,
+                                nullptr);
+  };
+  if (!exists(*resource)) {
+    resource = route_fallback_resource(request_path);
+    if (!resource || !exists(*resource)) return not_found(request);
+  }
   GInputStream* stream =
       g_resources_open_stream(resource->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!stream) return not_found(request);
