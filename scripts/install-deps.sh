@@ -13,9 +13,9 @@ packages=(
   libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev curl
   # running and testing the desktop program headless
   xvfb openbox xdotool xclip dbus dbus-x11 gnome-keyring webkit2gtk-driver
-  # host integration tests: a loopback HTTP server and a WebDriver client
-  curl python3
   imagemagick fonts-dejavu-core
+  # host integration tests: a loopback HTTP server and the WebDriver client (with curl above)
+  python3
   # UI build
   nodejs npm
 )
