@@ -151,9 +151,17 @@ export class App {
   }
 
   async type(label, text) {
-    const input = await this.field(label);
-    await input.clear();
-    await input.sendKeys(text);
+    await this.waitFor(`"${label}" to take the text`, async () => {
+      const input = await this.field(label);
+      try {
+        await input.clear();
+        await input.sendKeys(text);
+        return true;
+      } catch (error) {
+        if (error.name === 'StaleElementReferenceError') return false;
+        throw error;
+      }
+    });
   }
 
   /** A button or link by its visible text, accessible name or tooltip. */
@@ -165,10 +173,19 @@ export class App {
     );
   }
 
+  /** Clicks a control once it is enabled; finds it again when a re-render replaced it. */
   async click(name, options) {
-    const control = await this.control(name, options);
-    await this.waitFor(`"${name}" to be enabled`, () => control.isEnabled());
-    await control.click();
+    await this.waitFor(`"${name}" to be clicked`, async () => {
+      const control = await this.control(name, options);
+      try {
+        if (!(await control.isEnabled())) return false;
+        await control.click();
+        return true;
+      } catch (error) {
+        if (error.name === 'StaleElementReferenceError') return false;
+        throw error;
+      }
+    });
   }
 
   /** The element whose own text is exactly `text` (a list row's name, a heading, a label). */

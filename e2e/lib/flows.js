@@ -1,7 +1,17 @@
 // Steps that several stories share, done the way a user does them and read back from the screen.
 import { By } from 'selenium-webdriver';
 
+const DIALOG = "//*[@role = 'dialog']";
+
 export async function signIn(app, { email, password }) {
+  // A session left stored by an earlier run opens on the unlock screen: switch account first.
+  if ((await app.bodyText()).includes('Welcome back')) {
+    const link = await app.element(
+      "//button[contains(normalize-space(), '? Log in as someone else')]",
+      'the switch-account link',
+    );
+    await link.click();
+  }
   await app.waitForText('Sign in to Orvelle');
   await app.type('Email', email);
   await app.type('Master password', password);
@@ -64,9 +74,10 @@ export async function waitForCounter(app, label, value) {
  * saves; waits for the toast and the list reloaded with the new row.
  */
 export async function addItem(app, typeLabel, fields) {
+  await app.useMain();
   await app.click('Add item');
   await app.field('Search item types');
-  await app.click(typeLabel);
+  await app.click(typeLabel, { within: DIALOG });
   for (const [label, value] of Object.entries(fields)) await app.type(label, value);
   await app.click('Save item');
   await app.waitForText('Item added to your vault.');

@@ -314,7 +314,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
       await app.waitForText(UNREACHABLE);
       await app.click('Add item');
       await app.field('Search item types');
-      await app.click('Secure Note');
+      await app.click('Secure Note', { within: "//*[@role = 'dialog']" });
       await app.type('Name', itemName('Offline note'));
       await app.type('Notes', secret('written-while-offline-5521', 'offline note text'));
       await app.click('Save item');
