@@ -1,0 +1,140 @@
+"""The checks of host_bridge_test.sh: one WebDriver session against `orvelle --automation`.
+
+Usage: host_bridge_checks.py BINARY WEBDRIVER_URL LOOPBACK_ORIGIN
+Prints one line per check; exits non-zero at the first failure.
+"""
+import json
+import sys
+import time
+import urllib.request
+
+BINARY, DRIVER, ORIGIN = sys.argv[1:4]
+session = None
+
+
+def call(method, path, body=None, timeout=60):
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(DRIVER + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as response:
+            return json.load(response)["value"]
+    except urllib.error.HTTPError as error:
+        return json.load(error)["value"]
+
+
+def js(expression):
+    """What the expression (or its Promise) gives, or "ERR <message>" when it fails."""
+    script = ("const done = arguments[0]; Promise.resolve().then(() => (%s))"
+              ".then(v => done(v === undefined ? null : v), e => done('ERR ' + e.message));"
+              % expression)
+    return call("POST", f"/session/{session}/execute/async", {"script": script, "args": []})
+
+
+def bridge(message):
+    return js("window.webkit.messageHandlers.orvelle.postMessage(%s)" % json.dumps(message))
+
+
+def expect(name, actual, expected):
+    if actual != expected:
+        print(f"FAIL: {name}: got {actual!r}, expected {expected!r}")
+        sys.exit(1)
+    print(f"ok - {name}")
+
+
+def main():
+    global session
+    answer = call("POST", "/session", {"capabilities": {"alwaysMatch": {
+        "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]}}}}, timeout=90)
+    session = answer.get("sessionId")
+    expect("WebDriver session opens", bool(session), True)
+    try:
+        checks()
+    finally:
+        call("DELETE", f"/session/{session}", timeout=30)
+
+
+def checks():
+    handles = call("GET", f"/session/{session}/window/handles")
+    expect("both windows are window handles", len(handles), 2)
+    url = call("GET", f"/session/{session}/url")
+    # The shell may route to "/" at once.
+    expect("the session starts on the main page", url.startswith("orvelle-ui://app/"), True)
+
+    expect("hello", bridge({"op": "hello"}), {
+        "label": "main", "apiUrl": "http://127.0.0.1:1/api", "websiteUrl": "http://127.0.0.1:8787",
+        "breachUrl": "http://127.0.0.1:8787/breach", "productName": "Orvelle", "version": "0.1.0",
+        "identifier": "com.orvelle.desktop"})
+    expect("unknown op", bridge({"op": "format_disk"}),
+           'ERR Invalid bridge message: unknown op "format_disk"')
+    expect("unknown command", bridge({"op": "invoke", "command": "nope"}),
+           "ERR command nope not found")
+
+    got = bridge({"op": "http_send", "requestId": "g", "method": "GET", "url": ORIGIN + "/text",
+                  "headers": [["X-Probe", "p1"]]})
+    expect("HTTP GET with headers, base64 body",
+           [got["status"], [v for n, v in got["headers"] if n == "X-Echo"], got["body"]],
+           [200, ["p1"], "aGVsbG8g/w=="])
+    got = bridge({"op": "http_send", "requestId": "p", "method": "POST", "url": ORIGIN + "/echo",
+                  "body": "YWJj"})
+    expect("HTTP POST body round trip", [got["status"], got["body"]], [201, "Y2Jh"])
+    got = bridge({"op": "http_send", "requestId": "e", "method": "GET", "url": ORIGIN + "/empty"})
+    expect("204 carries no body", [got["status"], "body" in got], [204, False])
+    expect("refused scheme", bridge({"op": "http_send", "requestId": "f", "method": "GET",
+                                     "url": "file:///etc/passwd"}),
+           'ERR Not allowed: "file:///etc/passwd" is outside the HTTP scope')
+    got = bridge({"op": "http_send", "requestId": "u", "method": "GET",
+                  "url": "http://127.0.0.1:1/api"})
+    expect("unreachable service", got[:19], "ERR Could not conne")
+    expect("cancel rejects the pending request", js("""(() => {
+        const post = m => window.webkit.messageHandlers.orvelle.postMessage(m);
+        const pending = post({op: 'http_send', requestId: 'slow', method: 'GET',
+                              url: '%s/slow'});
+        return post({op: 'http_cancel', requestId: 'slow'}).then(() => pending);
+      })()""" % ORIGIN), "ERR Request cancelled")
+
+    expect("clipboard round trip",
+           [bridge({"op": "clipboard_write_text", "text": "correct horse"}),
+            bridge({"op": "clipboard_read_text"})], [None, "correct horse"])
+    expect("URL opener refuses other schemes",
+           bridge({"op": "open_url", "url": "javascript:alert(1)"}),
+           'ERR Not allowed: "javascript:alert(1)" is outside the URL opener scope')
+    expect("deep links: none at start", bridge({"op": "deep_links_current"}), None)
+
+    expect("window control of the quick-search window", [
+        bridge({"op": "window", "action": "set_size", "label": "quicksearch", "width": 560,
+                "height": 104}),
+        bridge({"op": "window", "action": "inner_size", "label": "quicksearch"}),
+        bridge({"op": "window", "action": "is_visible", "label": "quicksearch"}),
+        bridge({"op": "window", "action": "title", "label": "quicksearch"}),
+    ], [None, {"width": 560, "height": 104}, False, "Orvelle Quick Search"])
+
+    expect("an event reaches the page", js("""new Promise(resolve => {
+        const previous = window.__orvelleDispatch;
+        window.__orvelleDispatch = e => { window.__orvelleDispatch = previous; resolve(e); };
+        window.webkit.messageHandlers.orvelle.postMessage(
+          {op: 'emit', event: 'ping', payload: {n: 1}, target: 'main'});
+      })"""), {"event": "ping", "payload": {"n": 1}})
+
+    expect("pages carry the content security policy and are secure contexts", js("""
+        fetch('/index.html').then(r => [
+          r.headers.get('content-security-policy').includes("script-src 'self'"),
+          window.isSecureContext, typeof crypto.subtle.importKey])"""),
+           [True, True, "function"])
+    expect("assets carry their type; style sheets apply; routes reload", js("""Promise.all([
+        fetch('/index.html'), fetch('/team/7/members'), fetch('/assets/missing.js')])
+        .then(([a, b, c]) => [a.headers.get('content-type'),
+          [...document.styleSheets].every(s => s.cssRules.length > 0),
+          b.status, b.headers.get('content-type'), c.status])"""),
+           ["text/html", True, 200, "text/html", 404])
+    expect("the page cannot fetch other origins directly",
+           js("fetch('%s/text').then(() => 'fetched', () => 'blocked')" % ORIGIN), "blocked")
+
+    js("(() => { location.href = '%s/text'; return 1; })()" % ORIGIN)
+    time.sleep(1)  # a navigation would have started by now; the page must still be the app's
+    expect("navigation to another origin is refused",
+           call("GET", f"/session/{session}/url").startswith("orvelle-ui://app/"), True)
+
+
+main()
+print("all host bridge checks passed")
