@@ -59,9 +59,15 @@ TestServer::~TestServer() {
 Reply TestServer::request(const std::string& method, const std::string& target,
                           const std::optional<std::string>& body, const std::string& token,
                           const std::map<std::string, std::string>& headers) {
+  return http_request(port_, method, target, body, token, headers);
+}
+
+Reply http_request(unsigned short port, const std::string& method, const std::string& target,
+                   const std::optional<std::string>& body, const std::string& token,
+                   const std::map<std::string, std::string>& headers) {
   asio::io_context ioc;
   beast::tcp_stream stream(ioc);
-  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port_));
+  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   bhttp::request<bhttp::string_body> req(bhttp::string_to_verb(method), target, 11);
   req.set(bhttp::field::host, "127.0.0.1");
   req.set(bhttp::field::accept, "application/json");

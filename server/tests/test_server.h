@@ -32,6 +32,12 @@ struct Reply {
   }
 };
 
+// One HTTP request to a service on a loopback port.
+Reply http_request(unsigned short port, const std::string& method, const std::string& target,
+                   const std::optional<std::string>& body = std::nullopt,
+                   const std::string& token = "",
+                   const std::map<std::string, std::string>& headers = {});
+
 // The authentication key used by test accounts: 32 bytes as base64, derived from a label.
 std::string auth_key_for(const std::string& label);
 

@@ -1,0 +1,115 @@
+// The real executable: create-account with the client's derivation, then serve and sign in.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "crypto/crypto.h"
+#include "test_server.h"
+
+extern char** environ;
+
+namespace orvelle::testing {
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // its standard output
+};
+
+Child spawn(const std::vector<std::string>& args, const std::string& stdin_text = "") {
+  int in_pipe[2], out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Child child;
+  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("could not start " + args[0]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  if (!stdin_text.empty() && write(in_pipe[1], stdin_text.data(), stdin_text.size()) < 0) {
+    throw std::runtime_error("write failed");
+  }
+  close(in_pipe[1]);
+  child.out = out_pipe[0];
+  return child;
+}
+
+std::string read_line(int fd) {
+  std::string line;
+  char c;
+  while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
+int wait_exit(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
+  char tmpl[] = "/tmp/orvelle-cli-test-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string db = dir + "/vault.sqlite3";
+
+  auto create = spawn({ORVELLE_SERVICE_BINARY, "create-account", "--email", "Cli@Example.com",
+                       "--password-stdin", "--verified", "--db", db},
+                      "pässword with spaces\n");
+  EXPECT_EQ(read_line(create.out), "Account created for Cli@Example.com.");
+  close(create.out);
+  EXPECT_EQ(wait_exit(create.pid), 0);
+
+  auto duplicate = spawn({ORVELLE_SERVICE_BINARY, "create-account", "--email", "cli@example.com",
+                          "--password-stdin", "--db", db},
+                         "other\n");
+  close(duplicate.out);
+  EXPECT_EQ(wait_exit(duplicate.pid), 1);
+
+  auto serve = spawn({ORVELLE_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--db", db});
+  std::string first = read_line(serve.out);
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_match(first, m, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)")))
+      << first;
+  auto port = static_cast<unsigned short>(std::stoi(m[1]));
+
+  // Sign in exactly as the client does: kdf-params, PBKDF2 over the salt text, bytes 32-63.
+  auto params =
+      http_request(port, "POST", "/api/auth/kdf-params", R"({"email":"CLI@example.com"})");
+  ASSERT_EQ(params.status, 200u) << params.body;
+  std::string salt = params.json["salt"];
+  EXPECT_EQ(salt.size(), 44u);
+  EXPECT_EQ(params.json["kdf_iterations"], 600000);
+  crypto::initialize();
+  std::string derived = crypto::pbkdf2_sha256("pässword with spaces", salt, 600000, 64);
+  nlohmann::json login_body = {{"email", "cli@example.com"},
+                               {"auth_key_hash", crypto::base64_encode(derived.substr(32))}};
+  auto login = http_request(port, "POST", "/api/auth/login", login_body.dump());
+  EXPECT_EQ(login.status, 200u) << login.body;
+  EXPECT_EQ(login.json["user"]["email"], "cli@example.com");
+  EXPECT_EQ(login.json["user"]["email_verified"], true);
+  EXPECT_EQ(http_request(port, "GET", "/signup").status, 200u);
+
+  kill(serve.pid, SIGTERM);
+  close(serve.out);
+  EXPECT_EQ(wait_exit(serve.pid), 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orvelle::testing

@@ -1,0 +1,71 @@
+// After a session of requests the database files hold no authentication key as sent and no
+// bearer or verification token.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "test_server.h"
+
+namespace orvelle::testing {
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(StoredSecrets, NoAuthKeyOrTokenReachesTheDatabaseFiles) {
+  std::vector<std::string> secrets;
+  std::string db_files;
+  {
+    TestServer server;
+    server.add_account("secret@example.com", false);
+    secrets.push_back(auth_key_for("secret@example.com"));
+    auto token = server.login("secret@example.com");
+    secrets.push_back(token);
+    server.request("POST", "/api/auth/resend-verification", std::nullopt, token);
+    std::smatch m;
+    std::string outbox = server.outbox();
+    for (auto it = outbox.cbegin();
+         std::regex_search(it, outbox.cend(), m, std::regex("token=([0-9a-f]{64})"));
+         it = m.suffix().first) {
+      secrets.push_back(m[1]);
+    }
+    server.create_item(token);
+    server.post("/api/auth/recovery/regenerate",
+                {{"new_recovery_key_hash", auth_key_for("recovery")},
+                 {"new_recovery_wrapped_key", sealed("k")["ciphertext"]},
+                 {"new_recovery_wrapped_key_iv", sealed("k")["iv"]}},
+                token);
+    secrets.push_back(auth_key_for("recovery"));
+    server.post("/api/auth/change-password",
+                {{"current_auth_key_hash", auth_key_for("secret@example.com")},
+                 {"new_auth_key_hash", auth_key_for("changed")},
+                 {"new_salt", "salt two"},
+                 {"new_kdf_iterations", 600000}},
+                token);
+    secrets.push_back(auth_key_for("changed"));
+    auto second = server.post("/api/auth/login", {{"email", "secret@example.com"},
+                                                  {"auth_key_hash", auth_key_for("changed")}});
+    secrets.push_back(second.json["token"]);
+    for (const auto& entry : std::filesystem::directory_iterator(server.dir())) {
+      if (entry.path().filename().string().rfind("vault.sqlite3", 0) == 0)
+        db_files += read_all(entry.path());
+    }
+  }
+  ASSERT_GE(secrets.size(), 6u);
+  ASSERT_FALSE(db_files.empty());
+  EXPECT_NE(db_files.find("secret@example.com"), std::string::npos);  // the reading works
+  for (const auto& secret : secrets) {
+    ASSERT_FALSE(secret.empty());
+    EXPECT_EQ(db_files.find(secret), std::string::npos) << "found " << secret;
+  }
+}
+
+}  // namespace
+}  // namespace orvelle::testing
