@@ -116,6 +116,16 @@ def checks():
           {op: 'emit', event: 'ping', payload: {n: 1}, target: 'main'});
       })"""), {"event": "ping", "payload": {"n": 1}})
 
+    expect("events wait for a page that has no receiver yet", js("""(() => {
+        const previous = window.__orvelleDispatch;
+        window.__orvelleDispatch = undefined;
+        return window.webkit.messageHandlers.orvelle.postMessage(
+            {op: 'emit', event: 'early', payload: 1, target: 'main'})
+          .then(() => new Promise(resolve => {
+            window.__orvelleDispatch = e => { window.__orvelleDispatch = previous; resolve(e); };
+          }));
+      })()"""), {"event": "early", "payload": 1})
+
     expect("pages carry the content security policy and are secure contexts", js("""
         fetch('/index.html').then(r => [
           r.headers.get('content-security-policy').includes("script-src 'self'"),

@@ -13,6 +13,23 @@ namespace {
 
 constexpr char kHandlerName[] = "orvelle";
 
+// Runs before the page's own scripts. Until the page installs its event receiver, events the host
+// delivers are kept (up to a bound) and handed over the moment the receiver is assigned: a page
+// that is still starting (e.g. a main window re-opened for a deep link) loses nothing.
+constexpr char kEarlyEventBuffer[] = R"js((() => {
+  const early = [];
+  let receiver;
+  const keep = (event) => { if (early.length < 256) early.push(event); };
+  Object.defineProperty(window, '__orvelleDispatch', {
+    configurable: true,
+    get() { return receiver ?? keep; },
+    set(fn) {
+      receiver = typeof fn === 'function' ? fn : undefined;
+      if (receiver) for (const event of early.splice(0)) receiver(event);
+    },
+  });
+})();)js";
+
 // Holds a page's pending reply; answers it once, or with an error if the host drops it.
 class PendingReply {
  public:
@@ -72,6 +89,11 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, Me
                    G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
                                                                          kHandlerName, nullptr);
+  WebKitUserScript* buffer =
+      webkit_user_script_new(kEarlyEventBuffer, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_manager_, buffer);
+  webkit_user_script_unref(buffer);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, options.debug);
