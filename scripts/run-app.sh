@@ -56,7 +56,7 @@ To create your first account, either open the sign-up page in a browser:
     ${base}/signup
 (the verification link is written to ${data_dir}/outbox.txt), or run:
     ${service_bin} create-account --email you@example.com --password-stdin --verified --db "${db}"
-and type the master password followed by Enter.
+and type the master password when asked.
 
 INFO
 

@@ -1,5 +1,7 @@
 // orvelle-vault-service: serves the vault API and the local website, or creates an account.
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -29,9 +31,27 @@ void prepare_paths(orvelle::Options& o) {
   if (!o.outbox_given) o.config.outbox_path = (dir / "outbox.txt").string();
 }
 
-int create_account(orvelle::Options& o) {
+// Reads one line from standard input; at a terminal, asks for it without echoing it.
+std::string read_password() {
   std::string password;
+  termios saved{};
+  bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::cerr << "Master password: " << std::flush;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
   std::getline(std::cin, password);
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+  }
+  return password;
+}
+
+int create_account(orvelle::Options& o) {
+  std::string password = read_password();
   while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
     password.pop_back();
   if (password.empty()) {
