@@ -150,13 +150,14 @@ export class App {
     );
   }
 
+  /** Types into a labelled field and checks the field holds exactly the text afterwards. */
   async type(label, text) {
-    await this.waitFor(`"${label}" to take the text`, async () => {
-      const input = await this.field(label);
+    await this.waitFor(`"${label}" to hold the typed text`, async () => {
       try {
+        const input = await this.field(label);
         await input.clear();
         await input.sendKeys(text);
-        return true;
+        return (await (await this.field(label)).getProperty('value')) === text;
       } catch (error) {
         if (error.name === 'StaleElementReferenceError') return false;
         throw error;

@@ -75,9 +75,19 @@ export async function waitForCounter(app, label, value) {
  */
 export async function addItem(app, typeLabel, fields) {
   await app.useMain();
+  await app.waitFor('the previous dialog to close', async () =>
+    (await app.driver.findElements(By.xpath(DIALOG))).length === 0,
+  );
   await app.click('Add item');
   await app.field('Search item types');
-  await app.click(typeLabel, { within: DIALOG });
+  // Choosing a type shows its form; a click that lands while the dialog is still settling is
+  // repeated, as a user would click again.
+  await app.waitFor(`the ${typeLabel} form`, async () => {
+    if ((await app.driver.findElements(By.xpath(`${DIALOG}//label[normalize-space() = 'Name']`))).length)
+      return true;
+    await app.click(typeLabel, { within: DIALOG });
+    return false;
+  });
   for (const [label, value] of Object.entries(fields)) await app.type(label, value);
   await app.click('Save item');
   await app.waitForText('Item added to your vault.');

@@ -4,6 +4,7 @@ import { pbkdf2Sync } from 'node:crypto';
 
 export const typedSecrets = new Map(); // text → what it is
 export const typedNames = new Map(); // item names and websites: allowed only in the service's records
+export const accounts = []; // e-mail addresses of the accounts made
 
 export function secret(text, what) {
   typedSecrets.set(text, what);
@@ -21,6 +22,7 @@ export function itemName(text, what = 'item name') {
  */
 export async function account(harness, email, password, options) {
   secret(password, `master password of ${email}`);
+  accounts.push(email);
   const { salt, kdf_iterations: iterations } = await harness.createAccount(email, password, options);
   const bits = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'utf8'), iterations ?? 600000, 64, 'sha256');
   secret(bits.subarray(32).toString('base64'), `auth_key_hash of ${email}`);

@@ -29,7 +29,7 @@ import {
 import { Harness, missingPrerequisite } from '../lib/harness.js';
 import { waitUntil } from '../lib/processes.js';
 import { freshResultsDir, resultsDir, withApp } from '../lib/scenario.js';
-import { account, itemName, secret, typedNames, typedSecrets } from '../lib/secrets.js';
+import { account, accounts, itemName, secret, typedNames, typedSecrets } from '../lib/secrets.js';
 import { currentCodes } from '../lib/totp.js';
 import { findPlaintext } from '../lib/zeroKnowledge.js';
 
@@ -66,16 +66,20 @@ async function summonQuickSearch(harness) {
   );
 }
 
-/** The quick-search results (names, in order), once `count` of them are shown. */
-async function quickResults(app, what) {
+/** The quick-search results (names, in order) once the box holds `query` and shows its answer. */
+async function quickResults(app, query) {
   await app.useQuick();
   let names = [];
-  await app.waitFor(`quick-search results for ${what}`, async () => {
-    names = await app.driver.executeScript(
-      `return [...document.querySelectorAll('[role=listbox] [aria-selected]')]
-         .map((row) => row.querySelector('.qs-row-name')?.innerText ?? row.innerText);`,
+  await app.waitFor(`quick-search results for "${query}"`, async () => {
+    const shown = await app.driver.executeScript(
+      `return {
+         query: document.querySelector('input')?.value,
+         names: [...document.querySelectorAll('[role=listbox] [aria-selected]')]
+           .map((row) => row.querySelector('.qs-row-name')?.innerText ?? row.innerText),
+       };`,
     );
-    return names.length > 0;
+    names = shown.names;
+    return shown.query === query && names.length > 0;
   });
   return names;
 }
@@ -262,7 +266,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
 
       await summonQuickSearch(harness);
       await typeText(harness, 'acme');
-      const names = await quickResults(app, '"acme"');
+      const names = await quickResults(app, 'acme');
       assert.ok(names.length >= 2, `two results to choose from, got ${JSON.stringify(names)}`);
       const chosen = items[names[1]];
       assert.ok(chosen, `the second result "${names[1]}" is one of the items typed in story 4`);
@@ -342,6 +346,9 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
       [],
       'plaintext secrets found on disk',
     );
-    assert.ok(typedSecrets.size >= 10, 'the stories typed the secrets the check looks for');
+    // The search itself works: the addresses the service keeps in the clear are found in its file.
+    const emails = new Map(accounts.map((email) => [email, 'account e-mail']));
+    const found = new Set(findPlaintext(harness.root, emails).map((hit) => hit.text));
+    assert.deepEqual(accounts.filter((email) => !found.has(email)), [], 'e-mail addresses in the service file');
   });
 });
