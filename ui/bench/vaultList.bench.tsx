@@ -9,7 +9,8 @@ import { installBridge } from '@/bridge';
 import { createFakeBridge } from '@/bridge/fake';
 import { openText, sealText } from '@/crypto';
 import type { RouteContext } from '@/shell';
-import { loadVaultItems } from '@/vault/itemRecords';
+import { listItems } from '@/api';
+import { loadVaultItems, openItemRecords } from '@/vault/itemRecords';
 import { filterItems } from '@/vault/presentation';
 import { renderVault } from '@/vault/testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from '@/vault/testing/vaultService';
@@ -65,6 +66,13 @@ it.skipIf(!setup)(`vault of ${ITEMS} items: open, first paint and search keystro
   const sequentialOpen = performance.now() - t;
 
   t = performance.now();
+  const served = ((await listItems(token)) as { data: unknown[] }).data;
+  const fetchOnly = performance.now() - t;
+  t = performance.now();
+  await openItemRecords(served, encKey);
+  const concurrentOpen = performance.now() - t;
+
+  t = performance.now();
   const items = await loadVaultItems(token, encKey);
   const concurrentLoad = performance.now() - t;
 
@@ -106,7 +114,9 @@ it.skipIf(!setup)(`vault of ${ITEMS} items: open, first paint and search keystro
     [
       `vault items: ${items.length}`,
       `open records, awaiting each (baseline): ${ms(sequentialOpen)}`,
-      `fetch + open concurrently: ${ms(concurrentLoad)} (${(sequentialOpen / concurrentLoad).toFixed(1)}× faster than awaiting each, fetch included)`,
+      `open records concurrently (Promise.all): ${ms(concurrentOpen)} (${(sequentialOpen / concurrentOpen).toFixed(1)}× faster than awaiting each)`,
+      `fetch of the list through the bridge: ${ms(fetchOnly)}`,
+      `loadVaultItems (fetch + open): ${ms(concurrentLoad)}`,
       `unlock to first painted list (fetch, open, render first page): ${ms(firstPaint)}`,
       `search keystroke (filter + render), median: ${ms(median)}, worst: ${ms(worst)} over ${times.length} keystrokes`,
       `filter alone over all items: ${ms(filterOnly)} (render share of a keystroke: ${ms(median - filterOnly)})`,

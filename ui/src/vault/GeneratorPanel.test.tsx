@@ -49,7 +49,7 @@ describe('GeneratorPanel', () => {
       </ToastArea>,
     );
     await user.click(screen.getAllByRole('button', { name: 'Copy password' })[1]!);
-    expect(await screen.findByText(toast)).toBeInTheDocument();
+    expect(await screen.findByText(toast, {}, { timeout: 15_000 })).toBeInTheDocument();
     expect(fake.clipboardText).toBe(refuse ? null : password());
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { Outlet, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
 import { useRouteContext } from '@/shell';
@@ -16,7 +16,7 @@ export interface VaultListOutletContext {
 }
 
 // Rows are added in pages as the user scrolls, so a keystroke never re-renders a huge list.
-const PAGE_SIZE = 100;
+const PAGE_SIZE = 50;
 
 /** Every active item with search and type filters; dialogs open over it through the outlet. */
 export function VaultListScreen() {
@@ -35,9 +35,11 @@ export function VaultListScreen() {
     [state],
   );
   const texts = useMemo(() => new Map(active.map((item) => [item, searchText(item)])), [active]);
+  // The box shows each keystroke at once; filtering the rows may trail it on a large vault.
+  const deferredSearch = useDeferredValue(search);
   const visible = useMemo(
-    () => filterItems(active, typeFilter, search, (item) => texts.get(item) ?? ''),
-    [active, typeFilter, search, texts],
+    () => filterItems(active, typeFilter, deferredSearch, (item) => texts.get(item) ?? ''),
+    [active, typeFilter, deferredSearch, texts],
   );
 
   return (

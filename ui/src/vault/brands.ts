@@ -113,9 +113,19 @@ export function brandForDomain(
   brands: readonly Brand[] = BRANDS,
   aliases: typeof BRAND_ALIASES = BRAND_ALIASES,
 ): Brand | null {
+  const usual = brands === BRANDS && aliases === BRAND_ALIASES;
+  if (usual && lookups.has(website)) return lookups.get(website)!;
   const host = normalizeHost(website);
-  if (!host) return null;
-  const table =
-    brands === BRANDS && aliases === BRAND_ALIASES ? DEFAULT_TABLE : domainTable(brands, aliases);
-  return table.find((entry) => hostMatchesDomain(host, entry.domain))?.brand ?? null;
+  const table = usual ? DEFAULT_TABLE : domainTable(brands, aliases);
+  const brand = host
+    ? (table.find((entry) => hostMatchesDomain(host, entry.domain))?.brand ?? null)
+    : null;
+  if (usual) {
+    // List rows ask for the same websites on every render; keep the answers, within bounds.
+    if (lookups.size >= 5000) lookups.clear();
+    lookups.set(website, brand);
+  }
+  return brand;
 }
+
+const lookups = new Map<string, Brand | null>();

@@ -76,5 +76,14 @@ export function shortDate(value: string | null, locale?: string): string {
   if (!value) return '';
   const time = Date.parse(value);
   if (Number.isNaN(time)) return '';
-  return new Date(time).toLocaleDateString(locale);
+  return dateFormat(locale).format(new Date(time));
+}
+
+// One formatter per locale: building one is far dearer than formatting with it.
+const formats = new Map<string, Intl.DateTimeFormat>();
+function dateFormat(locale: string | undefined): Intl.DateTimeFormat {
+  const key = locale ?? '';
+  let format = formats.get(key);
+  if (!format) formats.set(key, (format = new Intl.DateTimeFormat(locale)));
+  return format;
 }

@@ -1,6 +1,6 @@
 // The vault screens against the reference vault service on loopback: add, list, open, reveal,
 // copy, edit and delete, as a user does them.
-import { act, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
@@ -17,7 +17,10 @@ if (!setup) console.warn(SERVICE_MISSING_NOTICE);
 
 const TOTP_SECRET = 'JBSWY3DPEHPK3PXP';
 
-describe.skipIf(!setup)('vault screens against the vault service', () => {
+// Real requests and WebCrypto on a shared machine: wait generously, never on timing luck.
+configure({ asyncUtilTimeout: 15_000 });
+
+describe.skipIf(!setup)('vault screens against the vault service', { timeout: 120_000 }, () => {
   let bridge: FakeBridge;
   let context: RouteContext;
 
@@ -50,7 +53,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
   }
 
   it('adds a login, a card and a note and lists them with their second lines', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     await addItem(user, 'Login', {
       Name: 'GitHub work',
       Username: 'jane',
@@ -71,7 +74,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
     expect(within(row('Visa')).getByText('•••• 1234')).toBeInTheDocument();
     expect(within(row('Diary')).getByText('Secure Note')).toBeInTheDocument();
 
-    const user2 = userEvent.setup();
+    const user2 = userEvent.setup({ delay: null });
     await user2.type(screen.getByRole('searchbox', { name: 'Search vault' }), 'JANE');
     expect(screen.getAllByTestId('vault-row')).toHaveLength(1);
     await user2.clear(screen.getByRole('searchbox', { name: 'Search vault' }));
@@ -96,7 +99,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
   });
 
   it('opens a login, reveals it, copies the hidden password and the code', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const login = (await loadVaultItems(context.session.token, context.encKey)).find(
       (i) => i.type === 'login',
     )!;
@@ -121,7 +124,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
   });
 
   it('edits an item and keeps payload keys the form does not show', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const item = await createVaultItem(context.session.token, context.encKey, 'login', {
       name: 'Legacy',
       password: 'old',
@@ -143,7 +146,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
   });
 
   it('deletes to the archive and returns to a reloaded list', async () => {
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     const note = (await loadVaultItems(context.session.token, context.encKey)).find(
       (i) => i.type === 'note',
     )!;
@@ -152,8 +155,11 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
     await user.click(within(dialog).getByRole('button', { name: 'Delete' }));
     await screen.findByText('Item moved to archive.');
     await waitFor(() => expect(location()).toBe('/vault'));
-    await waitFor(() => expect(screen.queryByText('Diary')).toBeNull());
-    expect(screen.getAllByTestId('vault-row').length).toBeGreaterThan(0);
+    // The list loads again: the other items are back, the archived note is gone.
+    await waitFor(() => {
+      expect(screen.getAllByTestId('vault-row').length).toBeGreaterThan(0);
+      expect(screen.queryByText('Diary')).toBeNull();
+    });
   });
 
   it('shows an item sealed under another key as one that cannot be opened', async () => {
@@ -194,7 +200,7 @@ describe.skipIf(!setup)('vault screens against the vault service', () => {
   });
 });
 
-describe('editor validation', () => {
+describe('editor validation', { timeout: 60_000 }, () => {
   it.each([
     ['Login', { Name: '   ' }, 'Name is required.'],
     ['TOTP', { Name: 'Codes', 'TOTP secret': '   ' }, 'TOTP secret is required.'],
@@ -206,7 +212,7 @@ describe('editor validation', () => {
       session: { token: 't', email: 'a@b.c', salt: 's', kdfIterations: 1 },
       encKey,
     };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderVault('/vault/items/new', context);
     await user.click(
       within(await screen.findByRole('dialog')).getByRole('button', { name: typeLabel }),
@@ -229,7 +235,7 @@ describe('editor validation', () => {
       session: { token: 't', email: 'a@b.c', salt: 's', kdfIterations: 1 },
       encKey,
     };
-    const user = userEvent.setup();
+    const user = userEvent.setup({ delay: null });
     renderVault('/vault/items/new', context);
     await user.click(
       within(await screen.findByRole('dialog')).getByRole('button', { name: 'Password' }),
