@@ -30,8 +30,10 @@ struct FakeOpener : UrlOpener {
 // Holds requests until the test finishes them, like a real network would.
 struct FakeHttp : HttpService {
   std::map<std::string, std::pair<HttpRequest, std::function<void(HttpOutcome)>>> pending;
+  bool refuse = false;  // the platform refuses to start the request
   void send(const std::string& key, HttpRequest request,
             std::function<void(HttpOutcome)> done) override {
+    if (refuse) throw std::runtime_error("Invalid URL \"" + request.url + "\"");
     pending[key] = {std::move(request), std::move(done)};
   }
   void cancel(const std::string& key) override { finish(key, std::string(kRequestCancelled)); }
@@ -70,6 +72,10 @@ class BridgeTest : public ::testing::Test {
     EXPECT_EQ(replies.size(), 1u);
     EXPECT_FALSE(replies.at(0).ok);
     return replies.at(0).error;
+  }
+
+  bool send_message_pends(const json& message) {
+    return send(message).empty() && http.pending.size() == 1;
   }
 
   CommandRegistry commands;
@@ -256,6 +262,15 @@ TEST_F(BridgeTest, CancelRejectsThePendingRequestAndIdsArePerWindow) {
   bridge.forget_window("quicksearch");
   EXPECT_EQ(replies.back().error, "Request cancelled");
   EXPECT_EQ(http.pending.count("main\nr1"), 1u);
+}
+
+TEST_F(BridgeTest, ARequestThatNeverStartedFreesItsId) {
+  const json send{
+      {"op", "http_send"}, {"requestId", "r1"}, {"method", "GET"}, {"url", "https://example.com/"}};
+  http.refuse = true;
+  EXPECT_EQ(error(send), "Invalid URL \"https://example.com/\"");
+  http.refuse = false;
+  EXPECT_TRUE(send_message_pends(send));
 }
 
 TEST_F(BridgeTest, ClipboardOpenerAndDeepLinks) {

@@ -218,7 +218,7 @@ void BridgeDispatcher::http_send(const std::string& sender, const json& message,
     throw BadMessage("HTTP request \"" + request_id + "\" is already in flight");
 
   const std::string method = request.method;
-  s_.http.send(key, std::move(request), [this, key, method, reply](HttpOutcome outcome) {
+  auto done = [this, key, method, reply](HttpOutcome outcome) {
     http_in_flight_.erase(key);
     if (auto* error = std::get_if<std::string>(&outcome)) {
       reply(BridgeReply::failure(*error));
@@ -228,7 +228,13 @@ void BridgeDispatcher::http_send(const std::string& sender, const json& message,
     json answer{{"status", response.status}, {"headers", encode_headers(response.headers)}};
     if (carries_body(response.status, method)) answer["body"] = base64_encode(response.body);
     reply(BridgeReply::success(std::move(answer)));
-  });
+  };
+  try {
+    s_.http.send(key, std::move(request), std::move(done));
+  } catch (...) {
+    http_in_flight_.erase(key);  // never started: the id is free again
+    throw;
+  }
 }
 
 json BridgeDispatcher::http_cancel(const std::string& sender, const json& message) {
