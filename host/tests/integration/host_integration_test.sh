@@ -144,6 +144,14 @@ xdotool key ctrl+shift+k
 wait_until 10 is_viewable "$QUICK" || fail "the shortcut stopped working after the main window closed"
 pass "main window closed: process running, Ctrl+Shift+K still shows the quick-search window"
 
+# --- the lock keys do not defeat the shortcut -----------------------------------------------------
+wait_until 10 is_active "$QUICK" || fail "the quick-search window is not focused"
+xdotool key Caps_Lock ctrl+shift+k Caps_Lock
+wait_until 10 is_hidden "$QUICK" || fail "Ctrl+Shift+K with Caps Lock on did not hide the window"
+xdotool key Num_Lock ctrl+shift+k Num_Lock
+wait_until 10 is_viewable "$QUICK" || fail "Ctrl+Shift+K with Num Lock on did not show the window"
+pass "Ctrl+Shift+K works with Caps Lock and with Num Lock on"
+
 # --- a second start hands its link over and exits 0 ----------------------------------------------
 timeout 20 "$BIN" orvelle://settings >"$TMP/second.out" 2>"$TMP/second.err" ||
   fail "second start exited $?: $(cat "$TMP/second.err")"
