@@ -119,6 +119,7 @@ it.skipIf(!setup)(`vault of ${ITEMS} items: open, first paint and search keystro
       `loadVaultItems (fetch + open): ${ms(concurrentLoad)}`,
       `unlock to first painted list (fetch, open, render first page): ${ms(firstPaint)}`,
       `search keystroke (filter + render), median: ${ms(median)}, worst: ${ms(worst)} over ${times.length} keystrokes`,
+      `each keystroke: ${times.map((x) => x.toFixed(0)).join(', ')} ms`,
       `filter alone over all items: ${ms(filterOnly)} (render share of a keystroke: ${ms(median - filterOnly)})`,
       'Rendering runs in jsdom, which is slower than the web view; the figures are upper bounds.',
     ].join('\n'),
