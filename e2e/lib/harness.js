@@ -110,6 +110,14 @@ export class Harness {
 
   /** Starts everything; on failure stops what was started and rethrows. */
   async start() {
+    // An interrupted run (Ctrl+C, a CI time-out) still stops what it started.
+    this.onSignal = (signal) => {
+      this.stop()
+        .then(() => process.env.ORVELLE_E2E_KEEP || this.removeFiles())
+        .finally(() => process.exit(signal === 'SIGINT' ? 130 : 143));
+    };
+    process.once('SIGINT', this.onSignal);
+    process.once('SIGTERM', this.onSignal);
     try {
       await this.startDisplay();
       await this.startBus();
@@ -255,8 +263,18 @@ export class Harness {
     return stdout;
   }
 
+  /** A picture of the whole virtual display (ImageMagick's `import`, when installed). */
+  async captureScreen(file) {
+    if (!this.env.DISPLAY || spawnSync('sh', ['-c', 'command -v import']).status !== 0) return;
+    await run('import', ['-window', 'root', file], { env: this.env, timeout: 20000 });
+  }
+
   async stop() {
     await this.processes.stopAll();
+    if (this.onSignal) {
+      process.off('SIGINT', this.onSignal);
+      process.off('SIGTERM', this.onSignal);
+    }
   }
 
   /** Removes the temporary directories; the zero-knowledge check reads them first. */

@@ -16,11 +16,20 @@ export function freshResultsDir() {
 }
 
 /**
- * Starts the program, hands it to `story`, then saves `<slug>.png` and ends the program. When the
- * story throws, `<slug>.console.txt` and `<slug>.service.log` are saved too.
+ * Starts the program, hands it to `story`, then saves `<slug>.png` (the main window) and
+ * `<slug>.screen.png` (the whole display, quick-search box included) and ends the program. When
+ * the story throws, `<slug>.console.txt`, `<slug>.service.log` and `<slug>.app.log` (WebKitWebDriver
+ * and the program's own output) are saved too.
  */
 export async function withApp(harness, slug, story) {
-  const app = await App.launch(harness);
+  let app;
+  try {
+    app = await App.launch(harness);
+  } catch (error) {
+    if (existsSync(harness.serviceLog)) copyFileSync(harness.serviceLog, join(resultsDir, `${slug}.service.log`));
+    if (existsSync(harness.appLog)) copyFileSync(harness.appLog, join(resultsDir, `${slug}.app.log`));
+    throw error;
+  }
   let failed = false;
   try {
     await story(app);
@@ -29,8 +38,10 @@ export async function withApp(harness, slug, story) {
     throw error;
   } finally {
     await app.saveState(resultsDir, slug, { withConsole: failed }).catch(() => {});
+    await harness.captureScreen(join(resultsDir, `${slug}.screen.png`)).catch(() => {});
     if (failed && existsSync(harness.serviceLog))
       copyFileSync(harness.serviceLog, join(resultsDir, `${slug}.service.log`));
+    if (failed && existsSync(harness.appLog)) copyFileSync(harness.appLog, join(resultsDir, `${slug}.app.log`));
     await app.quit().catch(() => {});
   }
 }
