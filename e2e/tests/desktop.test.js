@@ -3,7 +3,7 @@
 // The stories run in order on one harness; 4 to 6 share one account and its items.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -45,6 +45,11 @@ const HANDOVER_BLOCKED =
   process.env.ORVELLE_E2E_RUN_HANDOVER === '1'
     ? false
     : 'an --automation start is a non-unique application, so no running instance receives the link';
+
+/** How often the service's mail outbox names an address (each mail names its recipient). */
+function outboxMentions(harness, email) {
+  return existsSync(harness.outboxPath) ? readFileSync(harness.outboxPath, 'utf8').split(email).length - 1 : 0;
+}
 
 const missing = missingPrerequisite();
 if (missing) console.log(`SKIPPED end-to-end tests: ${missing}`);
@@ -120,8 +125,10 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
       await app.waitForText(
         `Verify your email before using ${pat.email} in the desktop app — check your inbox for the link.`,
       );
+      const mailsBefore = outboxMentions(harness, pat.email);
       await app.click('Resend verification email');
       await app.waitForText('Verification email sent.');
+      assert.ok(outboxMentions(harness, pat.email) > mailsBefore, 'the service wrote a new verification mail');
       assert.doesNotMatch(await app.bodyText(), /Hi, /);
       assert.equal(await storedSessionCount(harness), 0, 'no session is stored for an unverified account');
     });
