@@ -1,6 +1,7 @@
 #include "http/http_server.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -91,9 +92,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bhttp::async_write(
         stream_, *res,
         [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
-          if (ec || !keep_alive) return self->close();
+          if (ec) return self->close();
+          if (!keep_alive) return self->linger();
           self->read();
         });
+  }
+
+  // Ends a connection whose request may not have been read to the end (an oversized one)
+  // without losing the answer: closing with unread input resets the connection, which can
+  // discard the response before the client reads it. So: send FIN, then read and drop what is
+  // still coming, for a short while and up to a bounded amount.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(2));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(drain_buffer_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->drained_ += n;
+                              if (ec || self->drained_ > kMaxDrainBytes) return self->close();
+                              self->drain();
+                            });
   }
 
   void close() {
@@ -108,6 +130,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const HttpServer::Handler& handler_;
   const ServerLimits& limits_;
   std::string client_address_;
+  static constexpr std::size_t kMaxDrainBytes = 16 * 1024 * 1024;
+  std::array<char, 16 * 1024> drain_buffer_{};
+  std::size_t drained_ = 0;
 };
 
 }  // namespace

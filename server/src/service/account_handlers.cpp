@@ -162,11 +162,8 @@ void register_account_routes(http::Router& router, Context& ctx) {
                http::JsonBody body(req);
                auto enabled = body.required_bool("enabled", "Travel mode");
                body.finish();
-               ctx.db.transaction([&] {
-                 ctx.db.execute("UPDATE users SET travel_mode_enabled = ? WHERE id = ?",
-                                {std::int64_t{*enabled ? 1 : 0}, caller.user_id});
-                 touch_items(ctx, caller.user_id);
-               });
+               ctx.db.execute("UPDATE users SET travel_mode_enabled = ? WHERE id = ?",
+                              {std::int64_t{*enabled ? 1 : 0}, caller.user_id});
                return http::Response::json(200, {{"travel_mode_enabled", *enabled}});
              }));
 

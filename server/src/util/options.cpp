@@ -113,7 +113,7 @@ Options parse_options(const std::vector<std::string>& args) {
       o.limits.threads = static_cast<int>(number(a, value(a), 1, 64));
     } else if (serving && a == "--max-body-bytes") {
       o.limits.body_bytes = static_cast<std::size_t>(number(a, value(a), 1024, 1LL << 30));
-    } else if (serving && a == "--insecure-fast-hashing") {
+    } else if (a == "--insecure-fast-hashing") {
       o.config.hash_cost = crypto::HashCost::minimal();
     } else if (!serving && a == "--email") {
       o.email = value(a);
