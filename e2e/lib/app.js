@@ -100,8 +100,9 @@ export class App {
     return waitUntil(check, what, timeoutMs, 150);
   }
 
+  /** The text the current window renders (innerText leaves out what is not displayed). */
   async bodyText() {
-    return this.driver.findElement(By.css('body')).getText();
+    return this.driver.executeScript('return document.body.innerText');
   }
 
   /** Waits until the current window shows the text; returns the whole visible text. */

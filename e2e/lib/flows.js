@@ -42,9 +42,9 @@ export async function vaultRows(app, expectNames = []) {
   await app.waitFor(`the vault list to show ${expectNames.join(', ') || 'its rows'}`, async () => {
     rows = await app.driver.executeScript(`
       return [...document.querySelectorAll('.vault-row')].map((row) => ({
-        name: row.querySelector('.vault-row__name')?.innerText ?? '',
-        line: row.querySelector('.vault-row__sub')?.innerText ?? '',
-        ring: row.querySelector('.vault-ring')?.innerText ?? null,
+        name: row.querySelector('.vault-row__name')?.innerText.trim() ?? '',
+        line: row.querySelector('.vault-row__sub')?.innerText.trim() ?? '',
+        ring: row.querySelector('.vault-ring')?.innerText.trim() ?? null,
       }));`);
     const names = rows.map((row) => row.name);
     return !(await app.bodyText()).includes('Loading vault…') && expectNames.every((n) => names.includes(n));
