@@ -2,9 +2,9 @@
 
 namespace orvelle {
 
-const WindowSpec* find_window_spec(std::string_view label) {
-  for (const auto& spec : kWindowTable)
-    if (spec.label == label) return &spec;
+const WindowConfig* find_window_config(std::string_view label) {
+  for (const auto& config : kWindowTable)
+    if (config.label == label) return &config;
   return nullptr;
 }
 

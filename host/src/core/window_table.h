@@ -9,7 +9,7 @@ namespace orvelle {
 inline constexpr std::string_view kMainWindow = "main";
 inline constexpr std::string_view kQuickSearchWindow = "quicksearch";
 
-struct WindowSpec {
+struct WindowConfig {
   std::string_view label;
   std::string_view page;  // path of the page inside the stored UI assets
   std::string_view title;
@@ -25,13 +25,13 @@ struct WindowSpec {
   bool skip_taskbar;
 };
 
-inline constexpr std::array<WindowSpec, 2> kWindowTable{{
+inline constexpr std::array<WindowConfig, 2> kWindowTable{{
     {kMainWindow, "index.html", "Orvelle", 1080, 720, 760, 520, true, true, true, true, false,
      false},
     {kQuickSearchWindow, "quicksearch.html", "Orvelle Quick Search", 560, 52, 0, 0, true, false,
      false, false, true, true},
 }};
 
-const WindowSpec* find_window_spec(std::string_view label);
+const WindowConfig* find_window_config(std::string_view label);
 
 }  // namespace orvelle

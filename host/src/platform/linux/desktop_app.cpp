@@ -63,7 +63,7 @@ class DesktopApp {
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
   void start();  // windows and the start-up hook, once
-  void create_window(const WindowSpec& spec);
+  void create_window(const WindowConfig& config);
   void bring_up_main();
   void fail(const std::exception& error);
   void on_window_event(const std::string& label, WindowEvent event);
@@ -175,7 +175,7 @@ void DesktopApp::start() {
       webkit_web_context_set_automation_allowed(context_, TRUE);
       g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
-    for (const auto& spec : kWindowTable) create_window(spec);
+    for (const auto& config : kWindowTable) create_window(config);
   } catch (const std::exception& e) {
     fail(e);
     return;
@@ -190,15 +190,15 @@ void DesktopApp::start() {
   }
 }
 
-void DesktopApp::create_window(const WindowSpec& spec) {
+void DesktopApp::create_window(const WindowConfig& config) {
   // The quick-search view shares the main view's web process.
   WebWindow* main = windows_.web_window(kMainWindow);
   WebWindow* quicksearch = windows_.web_window(kQuickSearchWindow);
-  WebWindow* related = spec.label == kMainWindow ? quicksearch : main;
+  WebWindow* related = config.label == kMainWindow ? quicksearch : main;
   WebWindowOptions options{application_, context_, related ? related->view() : nullptr,
                            options_.debug, options_.automation};
   windows_.add(std::make_unique<WebWindow>(
-      spec, options,
+      config, options,
       [this](const std::string& label, const std::string& json, ReplyFn reply) {
         bridge_.handle(label, json, std::move(reply));
       },
@@ -217,7 +217,7 @@ void DesktopApp::on_window_event(const std::string& label, WindowEvent event) {
 // closed.
 void DesktopApp::bring_up_main() {
   try {
-    if (!windows_.find(kMainWindow)) create_window(*find_window_spec(kMainWindow));
+    if (!windows_.find(kMainWindow)) create_window(*find_window_config(kMainWindow));
     WindowHandle* main = windows_.find(kMainWindow);
     main->show();
     main->set_focus();

@@ -78,10 +78,10 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 
 }  // namespace
 
-WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, MessageFn on_message,
-                     EventFn on_event)
-    : label_(spec.label),
-      resizable_(spec.resizable),
+WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options,
+                     MessageFn on_message, EventFn on_event)
+    : label_(config.label),
+      resizable_(config.resizable),
       on_message_(std::move(on_message)),
       on_event_(std::move(on_event)) {
   content_manager_ = webkit_user_content_manager_new();
@@ -120,24 +120,24 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, Me
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_application(window_, options.application);
-  gtk_window_set_title(window_, std::string(spec.title).c_str());
-  gtk_window_set_default_size(window_, spec.width, spec.height);
-  if (spec.min_width > 0 || spec.min_height > 0) {
+  gtk_window_set_title(window_, std::string(config.title).c_str());
+  gtk_window_set_default_size(window_, config.width, config.height);
+  if (config.min_width > 0 || config.min_height > 0) {
     GdkGeometry hints{};
-    hints.min_width = spec.min_width;
-    hints.min_height = spec.min_height;
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  if (!spec.resizable) {
+  if (!config.resizable) {
     // A fixed-size window takes its size from its content's request.
-    gtk_widget_set_size_request(GTK_WIDGET(view_), spec.width, spec.height);
+    gtk_widget_set_size_request(GTK_WIDGET(view_), config.width, config.height);
   }
-  gtk_window_set_resizable(window_, spec.resizable);
-  gtk_window_set_decorated(window_, spec.decorated);
-  gtk_window_set_keep_above(window_, spec.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
-  gtk_window_set_skip_pager_hint(window_, spec.skip_taskbar);
-  if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window_, config.resizable);
+  gtk_window_set_decorated(window_, config.decorated);
+  gtk_window_set_keep_above(window_, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window_, config.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, config.skip_taskbar);
+  if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
@@ -148,8 +148,8 @@ WebWindow::WebWindow(const WindowSpec& spec, const WebWindowOptions& options, Me
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_window_close), window_);
 
   gtk_widget_show(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, page_url(spec.page).c_str());
-  if (spec.visible_at_start)
+  webkit_web_view_load_uri(view_, page_url(config.page).c_str());
+  if (config.visible_at_start)
     gtk_widget_show(GTK_WIDGET(window_));
   else
     gtk_widget_realize(GTK_WIDGET(window_));  // exists (with its title) while hidden

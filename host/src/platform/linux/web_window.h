@@ -26,7 +26,7 @@ class WebWindow : public WindowHandle {
   using MessageFn = std::function<void(const std::string& label, const std::string& json, ReplyFn)>;
   using EventFn = std::function<void(const std::string& label, WindowEvent)>;
 
-  WebWindow(const WindowSpec& spec, const WebWindowOptions& options, MessageFn on_message,
+  WebWindow(const WindowConfig& config, const WebWindowOptions& options, MessageFn on_message,
             EventFn on_event);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;

@@ -32,8 +32,8 @@ WebWindow* WindowSet::web_window(std::string_view label) {
 
 std::vector<std::string> WindowSet::labels() const {
   std::vector<std::string> labels;
-  for (const auto& spec : kWindowTable)
-    if (windows_.count(spec.label)) labels.emplace_back(spec.label);
+  for (const auto& config : kWindowTable)
+    if (windows_.count(config.label)) labels.emplace_back(config.label);
   return labels;
 }
 
