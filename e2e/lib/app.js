@@ -8,7 +8,7 @@ import http from 'selenium-webdriver/http/index.js';
 
 import { processTree, stopPid, waitUntil } from './processes.js';
 
-const { By, Capabilities, Key, WebDriver } = webdriver;
+const { By, Capabilities, WebDriver } = webdriver;
 
 const MAIN_TITLE = 'Orvelle';
 const QUICK_TITLE = 'Orvelle Quick Search';
@@ -195,10 +195,6 @@ export class App {
     return this.element(`//*[normalize-space(text()) = ${xpathLiteral(text)}]`, `"${text}"`);
   }
 
-  async pressKeys(...keys) {
-    await this.driver.actions().sendKeys(...keys).perform();
-  }
-
   async consoleLines() {
     const lines = [];
     for (const [name, handle] of [
@@ -238,8 +234,4 @@ export class App {
       for (const pid of leftovers) await stopPid(pid);
     }
   }
-
-  static Key = Key;
 }
-
-export { Key };

@@ -7,6 +7,8 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { By, Key } from 'selenium-webdriver';
+
 import {
   activeWindowTitle,
   mapState,
@@ -331,7 +333,13 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
       await app.click('Save item');
       await app.waitForText(UNREACHABLE);
 
-      await app.pressKeys(app.constructor.Key.ESCAPE);
+      // Escape closes the dialog (the form keeps the keyboard focus while it is open).
+      await app.waitFor('Escape to close the add dialog', async () => {
+        const open = await app.driver.findElements(By.xpath("//*[@role = 'dialog']"));
+        if (!open.length) return true;
+        await (await app.field('Notes')).sendKeys(Key.ESCAPE);
+        return false;
+      });
       await lock(app);
       assert.equal(await storedSessionCount(harness), 0, 'lock cleared the stored session');
     });
