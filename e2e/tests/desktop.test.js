@@ -276,6 +276,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
       await summonQuickSearch(harness);
       await typeText(harness, 'acme');
       const names = await quickResults(app, 'acme');
+      await harness.captureScreen(join(resultsDir, '6-quick-search-results.screen.png'));
       assert.ok(names.length >= 2, `two results to choose from, got ${JSON.stringify(names)}`);
       const chosen = items[names[1]];
       assert.ok(chosen, `the second result "${names[1]}" is one of the items typed in story 4`);
