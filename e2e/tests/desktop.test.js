@@ -38,16 +38,6 @@ import { findPlaintext } from '../lib/zeroKnowledge.js';
 const QUICK = 'Orvelle Quick Search';
 const UNREACHABLE = 'Could not reach Orvelle. Check your connection.';
 
-// Scenario 7 needs the running program to own the single-instance name on the session bus, but a
-// WebDriver-driven start (`--automation`) runs as a non-unique application, so a second plain
-// start becomes a separate program instead of handing its link over. Set
-// ORVELLE_E2E_RUN_HANDOVER=1 to run it anyway (for example once the host lets an automation run
-// own the name).
-const HANDOVER_BLOCKED =
-  process.env.ORVELLE_E2E_RUN_HANDOVER === '1'
-    ? false
-    : 'an --automation start is a non-unique application, so no running instance receives the link';
-
 /** How often the service's mail outbox names an address (each mail names its recipient). */
 function outboxMentions(harness, email) {
   return existsSync(harness.outboxPath) ? readFileSync(harness.outboxPath, 'utf8').split(email).length - 1 : 0;
@@ -296,7 +286,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     });
   });
 
-  test('7. a second start with orvelle://vault shows the vault in the running program and exits 0', { skip: HANDOVER_BLOCKED }, async () => {
+  test('7. a second start with orvelle://vault shows the vault in the running program and exits 0', async () => {
     const kim = await account(harness, 'kim@example.test', 'Saffron-lattice-29-calmly');
     await withApp(harness, '7-deep-link-handover', async (app) => {
       await signInToHome(app, kim, 'Kim');

@@ -105,10 +105,10 @@ DesktopApp::DesktopApp(StartOptions options) : options_(options) {
 #ifdef ORVELLE_HAVE_QUICKSEARCH
   register_quicksearch_commands(commands_, quicksearch_index_);
 #endif
-  // A second start hands its links to the running instance and exits; an automation run
-  // always gets its own process so a driver never talks to someone else's windows.
-  GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
-  if (options_.automation) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+  // A second start hands its links to the running instance and exits. Automation runs are no
+  // exception: uniqueness is per session bus, and test harnesses give each run a private bus, so
+  // a driver still never reaches someone else's windows.
+  const GApplicationFlags flags = G_APPLICATION_HANDLES_OPEN;
   application_ = gtk_application_new(std::string(identity::kIdentifier).c_str(), flags);
   g_signal_connect(application_, "activate", G_CALLBACK(on_activate), this);
   g_signal_connect(application_, "open", G_CALLBACK(on_open), this);
