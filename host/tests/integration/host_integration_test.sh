@@ -160,8 +160,9 @@ kill -0 "$APP" 2>/dev/null || fail "the first instance ended"
 pass "second start with orvelle://settings exited 0; the running instance shows its main window"
 
 # --- shortcut taken by another program: start anyway, say so -------------------------------------
-# An automation run is never handed over to the running instance, and the first one holds the key.
-"$BIN" --automation >"$TMP/other.out" 2>"$TMP/other.err" &
+# A process that cannot reach the session bus runs as its own instance instead of handing over,
+# while the first one still holds the key on the same display.
+DBUS_SESSION_BUS_ADDRESS=unix:path=$TMP/no-bus "$BIN" >"$TMP/other.out" 2>"$TMP/other.err" &
 OTHER=$!
 pids+=($OTHER)
 wait_until 20 grep -q "quick-search shortcut Ctrl+Shift+K is unavailable" "$TMP/other.err" ||
