@@ -9,7 +9,7 @@ import {
   referenceServiceBinary,
   startReferenceService,
   type ReferenceService,
-} from './referenceService';
+} from '@/testing/referenceService';
 
 const binary = referenceServiceBinary();
 if (!binary) noticeServiceMissing('API client against the reference service');

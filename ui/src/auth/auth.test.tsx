@@ -10,7 +10,7 @@ import {
   referenceServiceBinary,
   startReferenceService,
   type ReferenceService,
-} from './referenceService';
+} from '@/testing/referenceService';
 
 const binary = referenceServiceBinary();
 if (!binary) noticeServiceMissing('sign-in and unlock against the reference service');

@@ -1,84 +1,6 @@
-// Test support: the reference vault service on loopback with a fresh database, and a signed-in
-// account on it. Only tests import this file.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+// Test support: a signed-in account on the reference vault service. Only tests import this file.
 import { deriveKeys } from '@/crypto';
-
-const UI_ROOT = resolve(__dirname, '../../..');
-
-/** The service binary: $ORVELLE_VAULT_SERVICE, else the usual build folders; null when not built. */
-export function findVaultService(): string | null {
-  const candidates = [
-    process.env.ORVELLE_VAULT_SERVICE,
-    join(UI_ROOT, '../build/server/orvelle-vault-service'),
-    join(UI_ROOT, '../build-server/server/orvelle-vault-service'),
-  ];
-  return candidates.find((path): path is string => !!path && existsSync(path)) ?? null;
-}
-
-export interface RunningService {
-  apiUrl: string;
-  dbPath: string;
-  stop(): Promise<void>;
-}
-
-export async function startVaultService(binary: string): Promise<RunningService> {
-  const dir = mkdtempSync(join(tmpdir(), 'orvelle-vault-test-'));
-  const dbPath = join(dir, 'vault.db');
-  const child = spawn(
-    binary,
-    ['--listen', '127.0.0.1:0', '--db', dbPath, '--insecure-fast-hashing'],
-    {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    },
-  );
-  const origin = await new Promise<string>((resolvePromise, reject) => {
-    let out = '';
-    let err = '';
-    child.stdout!.on('data', (chunk: Buffer) => {
-      out += chunk.toString();
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-      if (match) resolvePromise(match[1]!);
-    });
-    child.stderr!.on('data', (chunk: Buffer) => (err += chunk.toString()));
-    child.on('exit', (code) => reject(new Error(`vault service exited (${code}): ${err}`)));
-  });
-  return {
-    apiUrl: `${origin}/api`,
-    dbPath,
-    stop: () => stopChild(child).then(() => rmSync(dir, { recursive: true, force: true })),
-  };
-}
-
-function stopChild(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null) return Promise.resolve();
-  return new Promise((done) => {
-    child.once('exit', () => done());
-    child.kill('SIGTERM');
-  });
-}
-
-export async function createAccount(
-  binary: string,
-  dbPath: string,
-  email: string,
-  password: string,
-): Promise<void> {
-  const child = spawn(
-    binary,
-    ['create-account', '--email', email, '--password-stdin', '--verified', '--db', dbPath],
-    {
-      stdio: ['pipe', 'ignore', 'pipe'],
-    },
-  );
-  let err = '';
-  child.stderr!.on('data', (chunk: Buffer) => (err += chunk.toString()));
-  child.stdin!.end(`${password}\n`);
-  const code = await new Promise<number | null>((done) => child.on('exit', done));
-  if (code !== 0) throw new Error(`create-account failed (${code}): ${err}`);
-}
+import { referenceServiceBinary, startReferenceService } from '@/testing/referenceService';
 
 async function post(apiUrl: string, path: string, body: unknown): Promise<Record<string, unknown>> {
   const response = await fetch(`${apiUrl}${path}`, {
@@ -114,10 +36,10 @@ export async function serviceWithAccount(
   email = 'jane.doe@example.com',
   password = 'correct horse battery staple',
 ) {
-  const binary = findVaultService();
+  const binary = referenceServiceBinary();
   if (!binary) return null;
-  const service = await startVaultService(binary);
-  await createAccount(binary, service.dbPath, email, password);
+  const service = await startReferenceService(binary);
+  service.createAccount(email, password, { verified: true });
   const account = await signIn(service.apiUrl, email, password);
   return { service, account, binary, password };
 }

@@ -1,6 +1,6 @@
-// Starts the reference vault service on loopback for tests that need the real thing.
-// The binary comes from ORVELLE_VAULT_SERVICE or the default build folder; when it is not built,
-// callers skip their tests with a visible notice.
+// Test support, imported only by tests and benchmarks: the reference vault service on loopback
+// with a throwaway database. The binary comes from ORVELLE_VAULT_SERVICE or the usual build
+// folders; when it is not built, callers skip their tests with a visible notice.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -18,6 +18,7 @@ export function referenceServiceBinary(): string | null {
   const candidates = [
     process.env.ORVELLE_VAULT_SERVICE,
     resolve(__dirname, '../../../build/server/orvelle-vault-service'),
+    resolve(__dirname, '../../../build-server/server/orvelle-vault-service'),
   ];
   return candidates.find((path): path is string => !!path && existsSync(path)) ?? null;
 }
