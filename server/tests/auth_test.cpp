@@ -1,8 +1,6 @@
 // Registration, key-derivation parameters, sign-in, the user record, sign-out and verification.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "crypto/crypto.h"
 #include "test_server.h"
 
@@ -10,15 +8,8 @@ namespace orvelle::testing {
 namespace {
 
 std::string last_verification_token(const std::string& outbox) {
-  std::smatch m;
-  std::string token;
-  std::string::const_iterator from = outbox.begin();
-  static const std::regex link("/verify\\?token=([0-9a-f]{64})");
-  while (std::regex_search(from, outbox.end(), m, link)) {
-    token = m[1];
-    from = m.suffix().first;
-  }
-  return token;
+  auto tokens = verification_tokens(outbox);
+  return tokens.empty() ? "" : tokens.back();
 }
 
 TEST(Registration, StoresTheAddressLowerCasedAndMakesADefaultVault) {

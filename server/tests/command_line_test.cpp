@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "crypto/crypto.h"
 #include "test_server.h"
@@ -82,11 +81,9 @@ TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
 
   auto serve = spawn({ORVELLE_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--db", db});
   std::string first = read_line(serve.out);
-  std::smatch m;
-  ASSERT_TRUE(
-      std::regex_match(first, m, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)")))
-      << first;
-  auto port = static_cast<unsigned short>(std::stoi(m[1]));
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+  auto port = static_cast<unsigned short>(std::stoi(first.substr(prefix.size())));
 
   // Sign in exactly as the client does: kdf-params, PBKDF2 over the salt text, bytes 32-63.
   auto params =

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "test_server.h"
@@ -29,12 +28,8 @@ TEST(StoredSecrets, NoAuthKeyOrTokenReachesTheDatabaseFiles) {
     auto token = server.login("secret@example.com");
     secrets.push_back(token);
     server.request("POST", "/api/auth/resend-verification", std::nullopt, token);
-    std::smatch m;
-    std::string outbox = server.outbox();
-    for (auto it = outbox.cbegin();
-         std::regex_search(it, outbox.cend(), m, std::regex("token=([0-9a-f]{64})"));
-         it = m.suffix().first) {
-      secrets.push_back(m[1]);
+    for (const auto& link_token : verification_tokens(server.outbox())) {
+      secrets.push_back(link_token);
     }
     server.create_item(token);
     server.post("/api/auth/recovery/regenerate",

@@ -145,6 +145,15 @@ nlohmann::json TestServer::create_item(const std::string& token, const std::stri
   return reply.json["data"];
 }
 
+std::vector<std::string> verification_tokens(const std::string& outbox) {
+  std::vector<std::string> tokens;
+  const std::string marker = "/verify?token=";
+  for (auto at = outbox.find(marker); at != std::string::npos; at = outbox.find(marker, at + 1)) {
+    tokens.push_back(outbox.substr(at + marker.size(), 64));
+  }
+  return tokens;
+}
+
 std::string TestServer::outbox() const {
   std::ifstream in(outbox_path());
   std::stringstream s;

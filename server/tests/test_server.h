@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http/http_server.h"
 #include "service/config.h"
@@ -94,6 +95,9 @@ class TestServer {
   std::unique_ptr<http::HttpServer> server_;
   unsigned short port_ = 0;
 };
+
+// Every verification token in outbox text, oldest first.
+std::vector<std::string> verification_tokens(const std::string& outbox);
 
 // A sealed value shaped like the client's: base64 ciphertext and a 12-byte IV.
 nlohmann::json sealed(const std::string& plaintext_label);
