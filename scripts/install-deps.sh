@@ -12,7 +12,7 @@ packages=(
   # reference vault service
   libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev curl
   # running and testing the desktop program headless
-  xvfb openbox xdotool xclip dbus dbus-x11 gnome-keyring webkit2gtk-driver
+  xvfb openbox xdotool xclip x11-utils dbus dbus-x11 libglib2.0-bin gnome-keyring webkit2gtk-driver procps
   imagemagick fonts-dejavu-core
   # host integration tests: a loopback HTTP server and the WebDriver client (with curl above)
   python3
