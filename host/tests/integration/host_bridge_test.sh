@@ -7,48 +7,11 @@
 set -euo pipefail
 
 BIN=$(realpath "$1")
-for tool in Xvfb WebKitWebDriver curl python3 dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-if [[ "${ORVELLE_IT_INNER:-}" != 1 ]]; then
-  TMP=$(mktemp -d /tmp/orvelle-bridge-it.XXXXXX)
-  export ORVELLE_IT_TMP=$TMP ORVELLE_IT_INNER=1
-  status=0
-  timeout --kill-after=10 150 dbus-run-session -- "$0" "$BIN" || status=$?
-  rm -rf "$TMP"
-  exit $status
-fi
-
-TMP=$ORVELLE_IT_TMP
-export HOME=$TMP/home XDG_DATA_HOME=$TMP/home/data XDG_CACHE_HOME=$TMP/home/cache \
-  XDG_CONFIG_HOME=$TMP/home/config XDG_RUNTIME_DIR=$TMP/run NO_AT_BRIDGE=1 \
-  ORVELLE_API_URL=http://127.0.0.1:1/api
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/session.sh"
+it_enter_session bridge-it Xvfb WebKitWebDriver curl python3
+export ORVELLE_API_URL=http://127.0.0.1:1/api
 fail() { echo "FAIL: $*"; [[ -f $TMP/driver.log ]] && sed 's/^/  driver: /' "$TMP/driver.log"; exit 1; }
-pass() { echo "ok - $*"; }
-wait_until() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.err" &
-pids+=($!)
-wait_until 10 test -s "$TMP/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$TMP/display")"
+it_start_display
 
 # A loopback HTTP server: /text answers a body, /empty answers 204, /slow never answers.
 cat >"$TMP/server.py" <<'PY'

@@ -6,48 +6,9 @@
 set -euo pipefail
 
 BIN=$(realpath "$1")
-for tool in Xvfb openbox xdotool xwininfo xprop dbus-run-session; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-if [[ "${ORVELLE_IT_INNER:-}" != 1 ]]; then
-  TMP=$(mktemp -d /tmp/orvelle-host-it.XXXXXX)
-  export ORVELLE_IT_TMP=$TMP ORVELLE_IT_INNER=1
-  status=0
-  # Bounded even if something hangs; the inner script cleans up its own processes by pid.
-  timeout --kill-after=10 150 dbus-run-session -- "$0" "$BIN" || status=$?
-  rm -rf "$TMP"
-  exit $status
-fi
-
-TMP=$ORVELLE_IT_TMP
-export HOME=$TMP/home XDG_DATA_HOME=$TMP/home/data XDG_CACHE_HOME=$TMP/home/cache \
-  XDG_CONFIG_HOME=$TMP/home/config XDG_RUNTIME_DIR=$TMP/run NO_AT_BRIDGE=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-pids=()
-cleanup() {
-  local pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
-
+source "$(dirname "$0")/session.sh"
+it_enter_session host-it Xvfb openbox xdotool xwininfo xprop
 fail() { echo "FAIL: $*"; [[ -f $TMP/app.err ]] && sed 's/^/  app: /' "$TMP/app.err"; exit 1; }
-pass() { echo "ok - $*"; }
-# wait_until SECONDS COMMAND…: polls until the command succeeds.
-wait_until() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
 
 # --- no display: the start fails with the error text --------------------------------------------
 set +e
@@ -60,10 +21,7 @@ grep -q "^error while running Orvelle desktop" "$TMP/nodisplay.err" ||
 pass "no display: exit $code, $(head -1 "$TMP/nodisplay.err")"
 
 # --- a virtual screen with a window manager ------------------------------------------------------
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.err" &
-pids+=($!)
-wait_until 10 test -s "$TMP/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$TMP/display")"
+it_start_display
 openbox >"$TMP/openbox.log" 2>&1 &
 pids+=($!)
 wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
