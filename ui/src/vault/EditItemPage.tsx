@@ -1,35 +1,21 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { ArrowLeftIcon, Button, Card, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
 import { TypeTile } from './ItemIcon';
-import { loadVaultItem, updateVaultItem } from './itemRecords';
+import { updateVaultItem } from './itemRecords';
 import { ItemFormFields } from './ItemForm';
 import { itemTypeInfo } from './itemTypes';
+import { useVaultItem } from './useVaultItem';
 import { errorMessage } from './useVaultItems';
 import { validateItem } from './validation';
 import type { ItemPayload, VaultItem } from './vaultItem';
 import './vault.css';
 
-type Loaded = { id: string; item: VaultItem } | { id: string; error: string };
-
 /** The editor page of one item; the form starts from the whole stored payload. */
 export function EditItemPage() {
   const { id = '' } = useParams();
-  const { session, encKey } = useRouteContext();
-  const [loaded, setLoaded] = useState<Loaded | null>(null);
-  useEffect(() => {
-    let current = true;
-    loadVaultItem(session.token, encKey, id).then(
-      (item) => current && setLoaded({ id, item }),
-      (error: unknown) =>
-        current && setLoaded({ id, error: errorMessage(error, 'Could not load this item.') }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [session.token, encKey, id]);
-  const state = loaded && loaded.id === id ? loaded : null;
+  const state = useVaultItem(id, 'Could not load this item.');
   const itemPath = id ? `/vault/items/${encodeURIComponent(id)}` : '/vault';
   const item = state && 'item' in state ? state.item : null;
 

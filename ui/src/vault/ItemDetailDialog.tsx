@@ -1,19 +1,18 @@
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useNavigate, useOutletContext, useParams } from 'react-router-dom';
 import { BinIcon, Button, CopyIcon, Dialog, showToast, StatusBadge } from '@/kit';
 import { useRouteContext } from '@/shell';
 import { copyWithToast } from './copyToClipboard';
 import { HiddenValue } from './HiddenValue';
 import { ItemIcon } from './ItemIcon';
-import { loadVaultItem, toggleItemArchived } from './itemRecords';
+import { toggleItemArchived } from './itemRecords';
 import { itemTypeInfo, type FieldDefinition } from './itemTypes';
 import { splitCode } from './presentation';
+import { useVaultItem } from './useVaultItem';
 import { errorMessage } from './useVaultItems';
 import { useTotpTicker } from './useTotpTicker';
 import type { VaultListOutletContext } from './VaultListScreen';
 import { fieldText, type VaultItem } from './vaultItem';
-
-type Loaded = { id: string; item: VaultItem } | { id: string; error: string };
 
 function CopyButton({ label, value, name }: { label: string; value: string; name?: string }) {
   const text = name ?? `Copy ${label}`;
@@ -136,24 +135,9 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
 /** One item over the vault list: values hidden until revealed, copy, edit and delete. */
 export function ItemDetailDialog() {
   const { id = '' } = useParams();
-  const { session, encKey } = useRouteContext();
   const navigate = useNavigate();
   const outlet = useOutletContext<VaultListOutletContext | undefined>();
-  const [loaded, setLoaded] = useState<Loaded | null>(null);
-
-  useEffect(() => {
-    let current = true;
-    loadVaultItem(session.token, encKey, id).then(
-      (item) => current && setLoaded({ id, item }),
-      (error: unknown) =>
-        current && setLoaded({ id, error: errorMessage(error, 'Could not open this item.') }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [session.token, encKey, id]);
-
-  const state = loaded && loaded.id === id ? loaded : null;
+  const state = useVaultItem(id, 'Could not open this item.');
   const close = () => navigate('/vault');
   const title = !state
     ? 'Loading…'

@@ -1,0 +1,27 @@
+import { useEffect, useState } from 'react';
+import { useRouteContext } from '@/shell';
+import { loadVaultItem } from './itemRecords';
+import { errorMessage } from './useVaultItems';
+import type { VaultItem } from './vaultItem';
+
+type Loaded = { id: string; item: VaultItem } | { id: string; error: string };
+
+/**
+ * One item, opened for the screen that shows it: null while it loads, then the item or the
+ * message to show. An answer for an id the screen has left is dropped.
+ */
+export function useVaultItem(id: string, fallback: string): Loaded | null {
+  const { session, encKey } = useRouteContext();
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  useEffect(() => {
+    let current = true;
+    loadVaultItem(session.token, encKey, id).then(
+      (item) => current && setLoaded({ id, item }),
+      (error: unknown) => current && setLoaded({ id, error: errorMessage(error, fallback) }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [session.token, encKey, id, fallback]);
+  return loaded && loaded.id === id ? loaded : null;
+}
