@@ -16,6 +16,8 @@ packages=(
   imagemagick fonts-dejavu-core
   # host integration tests: a loopback HTTP server and the WebDriver client (with curl above)
   python3
+  # Windows platform backend: mingw-w64 (POSIX threads), Wine for its tests, GoogleTest sources
+  g++-mingw-w64-x86-64-posix wine64 wine googletest
   # UI build
   nodejs npm
 )
