@@ -38,6 +38,8 @@ describe('window height', () => {
   it.each([
     [{ resultCount: 0, hasStatus: false, query: '' }, 52],
     [{ resultCount: 0, hasStatus: false, query: ' \t ' }, 52],
+    [{ resultCount: 0, hasStatus: false, query: '\u0085' }, 52],
+    [{ resultCount: 0, hasStatus: false, query: '\u2028\u3000\u180e' }, 108],
     [{ resultCount: 0, hasStatus: false, query: 'zz' }, 108],
     [{ resultCount: 0, hasStatus: true, query: '' }, 108],
     [{ resultCount: 3, hasStatus: true, query: 'git' }, 108],
@@ -144,6 +146,17 @@ describe('searching', () => {
     expect(screen.queryByText('Mail')).not.toBeInTheDocument();
   });
 
+  it("trims the query by the host's White_Space rule", async () => {
+    const input = await open();
+    // U+0085 is White_Space (String.prototype.trim keeps it); U+FEFF is not (trim drops it).
+    fireEvent.change(input, { target: { value: '\u0085' } });
+    await eventually(() => expect(bridge.windowState.height).toBe(52));
+    expect(screen.queryByText('No matches.')).not.toBeInTheDocument();
+    fireEvent.change(input, { target: { value: '\u00a0\ufeffgit\u0085' } });
+    await screen.findByText('No matches.');
+    expect(bridge.commandCalls('quicksearch_search')).toEqual([{ query: '\ufeffgit' }]);
+  });
+
   it('starts from a clean slate each time the window gains focus', async () => {
     const input = await open();
     await userEvent.setup().type(input, 'git');
@@ -186,5 +199,43 @@ describe('copy result', () => {
       await vi.advanceTimersByTimeAsync(1);
     });
     await eventually(() => expect(bridge.windowState.visible).toBe(false));
+  });
+
+  it('gives up on a copy nobody answers after 3 s, then hides 1200 ms later', async () => {
+    const input = await open();
+    bridge.windowState.visible = true;
+    fireEvent.change(input, { target: { value: 'mail' } });
+    await eventually(() => expect(rows()).toHaveLength(1));
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(screen.getByText('Copying…')).toBeInTheDocument();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(2999);
+    });
+    expect(screen.getByText('Copying…')).toBeInTheDocument();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(screen.getByText('Could not copy that item.')).toBeInTheDocument();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1199);
+    });
+    expect(bridge.windowState.visible).toBe(true);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    await eventually(() => expect(bridge.windowState.visible).toBe(false));
+  });
+
+  it('an answer in time stops the wait', async () => {
+    const input = await open();
+    bridge.windowState.visible = true;
+    fireEvent.change(input, { target: { value: 'mail' } });
+    await eventually(() => expect(rows()).toHaveLength(1));
+    fireEvent.keyDown(input, { key: 'Enter' });
+    act(() => bridge.deliver('quicksearch-copied', { ok: true, label: 'Notes' }));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(5000);
+    });
+    expect(screen.getByText('Notes copied.')).toBeInTheDocument();
   });
 });

@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 're
 import { currentWindow, emit, invoke, listen } from '@/bridge';
 import { CopyIcon, SearchIcon } from '@/kit';
 import {
+  COPY_ANSWER_TIMEOUT_MS,
+  COPY_FAILED_MESSAGE,
   HIDE_AFTER_COPY_MS,
   HIDE_AFTER_FAILED_COPY_MS,
   WINDOW_WIDTH,
@@ -9,6 +11,7 @@ import {
   windowHeight,
 } from './layout';
 import type { QuickSearchEntry } from './types';
+import { trimWhiteSpace } from './whiteSpace';
 import './quicksearch.css';
 
 const ignore = () => undefined;
@@ -22,8 +25,15 @@ export function QuickSearchPage() {
   const inputRef = useRef<HTMLInputElement>(null);
   // Every change of the query gets a number; an answer is used only if no change came after it.
   const querySeq = useRef(0);
+  // Runs out when a copy request got no answer in time.
+  const copyDeadline = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const stopWaitingForCopy = () => {
+    clearTimeout(copyDeadline.current);
+    copyDeadline.current = undefined;
+  };
 
   const reset = useCallback(() => {
+    stopWaitingForCopy();
     querySeq.current += 1;
     setQuery('');
     setResults([]);
@@ -53,6 +63,7 @@ export function QuickSearchPage() {
     let unlisten: (() => void) | undefined;
     let active = true;
     void listen<unknown>('quicksearch-copied', (payload) => {
+      stopWaitingForCopy();
       const { text, ok } = copiedMessage(payload);
       setStatus(text);
       const timer = setTimeout(
@@ -68,6 +79,7 @@ export function QuickSearchPage() {
       active = false;
       unlisten?.();
       timers.forEach(clearTimeout);
+      stopWaitingForCopy();
     };
   }, []);
 
@@ -79,7 +91,7 @@ export function QuickSearchPage() {
   const search = (next: string) => {
     const seq = ++querySeq.current;
     setQuery(next);
-    const trimmed = next.trim();
+    const trimmed = trimWhiteSpace(next);
     if (trimmed === '') {
       setResults([]);
       setSelected(0);
@@ -94,11 +106,15 @@ export function QuickSearchPage() {
 
   const pick = (entry: QuickSearchEntry) => {
     setStatus('Copying…');
-    emit('quicksearch-copy', { id: entry.id }).catch(() => {
-      // Nobody can answer a request that never left: say so rather than wait forever.
-      setStatus('Could not copy that item.');
+    const copyFailed = () => {
+      stopWaitingForCopy();
+      setStatus(COPY_FAILED_MESSAGE);
       setTimeout(() => void currentWindow.hide().catch(ignore), HIDE_AFTER_FAILED_COPY_MS);
-    });
+    };
+    stopWaitingForCopy();
+    copyDeadline.current = setTimeout(copyFailed, COPY_ANSWER_TIMEOUT_MS);
+    // Nobody can answer a request that never left: say so at once.
+    emit('quicksearch-copy', { id: entry.id }).catch(copyFailed);
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -125,7 +141,7 @@ export function QuickSearchPage() {
     }
   };
 
-  const trimmedEmpty = query.trim() === '';
+  const trimmedEmpty = trimWhiteSpace(query) === '';
   return (
     <div className="qs-panel">
       <div className="qs-search-row">
