@@ -2,7 +2,9 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { Dialog, type DialogSize } from './Dialog';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { Dialog, DialogActions, type DialogSize } from './Dialog';
 
 /** A dialog that closes itself, unless `blocked` (a request in flight). */
 function Harness({ blocked = false, onClose = () => {} }) {
@@ -117,6 +119,29 @@ describe('Dialog', () => {
   ] as [DialogSize | undefined, string][])('size %s sets the panel width class', (size, cls) => {
     render(<Dialog open title="Sized" onClose={() => {}} size={size} />);
     expect(screen.getByRole('dialog')).toHaveClass(cls);
+  });
+
+  it("keeps a form's action row in view at the bottom of the scrolling body", () => {
+    const style = document.createElement('style');
+    style.textContent = readFileSync(resolve(__dirname, '../assets/components.css'), 'utf8');
+    document.head.append(style);
+    render(
+      <Dialog open title="Login" onClose={() => {}}>
+        <form>
+          {Array.from({ length: 12 }, (_, i) => (
+            <input key={i} aria-label={`Field ${i}`} />
+          ))}
+          <DialogActions>
+            <button type="submit">Save item</button>
+          </DialogActions>
+        </form>
+      </Dialog>,
+    );
+    const row = screen.getByRole('button', { name: 'Save item' }).parentElement!;
+    const body = row.closest('.kit-dialog__body')!;
+    expect(getComputedStyle(body).overflowY).toBe('auto');
+    expect(getComputedStyle(row)).toMatchObject({ position: 'sticky', bottom: '0px' });
+    style.remove();
   });
 
   it('renders nothing while closed', () => {

@@ -58,6 +58,15 @@ const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), ' +
   'textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
+/**
+ * The action row of content that brings its own buttons (a form inside the dialog, whose submit
+ * button must stay inside the form). It sticks to the bottom of the dialog's scrolling body, so
+ * a long form keeps its buttons in view while its fields scroll under them.
+ */
+export function DialogActions({ children }: { children?: ReactNode }) {
+  return <div className="kit-dialog__actions">{children}</div>;
+}
+
 /** A modal panel over a dimmed backdrop, rendered at the end of the document body. */
 export function Dialog(props: DialogProps) {
   if (!props.open) return null;

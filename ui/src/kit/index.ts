@@ -10,7 +10,7 @@ export {
   type BadgeTone,
   type StatusBadgeProps,
 } from './StatusBadge';
-export { Dialog, type DialogProps, type DialogSize } from './Dialog';
+export { Dialog, DialogActions, type DialogProps, type DialogSize } from './Dialog';
 export { ToastArea, type ToastAreaProps } from './ToastArea';
 export {
   TOAST_DURATION_MS,
