@@ -1,8 +1,15 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { BRAND_NAME, BRAND_TAGLINE, Button, Card, TextField } from '@/kit';
 import { AuthFrame } from './AuthFrame';
+import { SignUpLine } from './SignUpLine';
 import { VerificationPanel } from './VerificationPanel';
-import { failureMessage, isWellFormedEmail, signIn, type UnlockOperation } from './signIn';
+import {
+  endToken,
+  failureMessage,
+  isWellFormedEmail,
+  signIn,
+  type UnlockOperation,
+} from './signIn';
 import './auth.css';
 
 export interface SignInScreenProps {
@@ -31,6 +38,12 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
   const unlockIfShown: UnlockOperation = (next, key) =>
     mounted.current ? onUnlock(next, key) : Promise.reject(new Error('The screen was left.'));
 
+  // The token of an unverified login serves only to resend the e-mail; leaving the panel ends it.
+  const leaveVerification = () => {
+    if (pending) endToken(pending.token);
+    setPending(null);
+  };
+
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();
     if (busy) return;
@@ -41,7 +54,7 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
       return;
     }
     setError(null);
-    setPending(null);
+    leaveVerification();
     setBusy(true);
     try {
       const outcome = await signIn(address, password, unlockIfShown);
@@ -62,7 +75,7 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
           <VerificationPanel
             email={pending.email}
             token={pending.token}
-            onBack={() => setPending(null)}
+            onBack={leaveVerification}
           />
         ) : (
           <form className="auth-form" noValidate onSubmit={(e) => void submit(e)}>
@@ -97,6 +110,7 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
           </form>
         )}
       </Card>
+      <SignUpLine />
     </AuthFrame>
   );
 }

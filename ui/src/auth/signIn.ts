@@ -1,10 +1,25 @@
-import { ApiError, kdfParams, login, resendVerification } from '@/api';
+import { ApiError, kdfParams, login, logout, resendVerification } from '@/api';
 import { deriveKeys } from '@/crypto';
+import { BRAND_NAME } from '@/kit';
 import type { Session } from '@/shell';
 
 export const GENERIC_FAILURE = 'Something went wrong. Try again.';
+export const UNSAFE_KDF_MESSAGE = `This account's sign-in settings are not safe to use. Contact your ${BRAND_NAME} administrator.`;
 const DEFAULT_ITERATIONS = 600000;
 const MAX_U32 = 0xffffffff;
+// The service picks the iteration count. Too few make the authentication key it receives cheap to
+// brute-force back into the master password; too many keep the app deriving for hours.
+export const MIN_KDF_ITERATIONS = 100_000;
+export const MAX_KDF_ITERATIONS = 10_000_000;
+
+/** True for an iteration count this client is willing to derive with. */
+export function isSafeIterationCount(count: number): boolean {
+  return Number.isInteger(count) && count >= MIN_KDF_ITERATIONS && count <= MAX_KDF_ITERATIONS;
+}
+
+function requireSafeIterations(count: number): void {
+  if (!isSafeIterationCount(count)) throw new ApiError(UNSAFE_KDF_MESSAGE, 0);
+}
 
 /** Hands a fresh session and key to the shell; rejects when the record cannot be stored. */
 export type UnlockOperation = (session: Session, encKey: CryptoKey) => Promise<void>;
@@ -74,6 +89,7 @@ export async function signIn(
   unlock: UnlockOperation,
 ): Promise<SignInOutcome> {
   const { salt, iterations } = readKdfParams(await kdfParams(email));
+  requireSafeIterations(iterations);
   const { authKey, encKey } = await deriveKeys(password, salt, iterations);
   const raw = await login({ email, auth_key_hash: authKey });
   const user = (raw as { user?: { email_verified?: unknown } } | null)?.user;
@@ -81,8 +97,26 @@ export async function signIn(
     const token = (raw as { token?: unknown }).token;
     return { kind: 'verify', token: typeof token === 'string' ? token : '' };
   }
-  await unlock(sessionFrom(readLoginAnswer(raw)), encKey);
+  await unlock(checkedSession(raw), encKey);
   return { kind: 'unlocked' };
+}
+
+/**
+ * The session record of a login answer. Unsafe parameters in it are refused before anything is
+ * stored (the next unlock would derive with them), and the token just issued is ended.
+ */
+function checkedSession(raw: unknown): Session {
+  const session = sessionFrom(readLoginAnswer(raw));
+  if (!isSafeIterationCount(session.kdfIterations)) {
+    endToken(session.token);
+    throw new ApiError(UNSAFE_KDF_MESSAGE, 0);
+  }
+  return session;
+}
+
+/** Ends a token at the service without waiting; a failure changes nothing for the user. */
+export function endToken(token: string): void {
+  if (token !== '') logout(token).catch(() => undefined);
 }
 
 /** Unlocks a stored session: no parameter request, the stored salt and count are used. */
@@ -91,9 +125,10 @@ export async function unlockSession(
   password: string,
   unlock: UnlockOperation,
 ): Promise<void> {
+  requireSafeIterations(stored.kdfIterations);
   const { authKey, encKey } = await deriveKeys(password, stored.salt, stored.kdfIterations);
   const raw = await login({ email: stored.email, auth_key_hash: authKey });
-  await unlock(sessionFrom(readLoginAnswer(raw)), encKey);
+  await unlock(checkedSession(raw), encKey);
 }
 
 /** Asks the service to send the verification e-mail again. */

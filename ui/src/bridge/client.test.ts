@@ -135,8 +135,9 @@ describe('events', () => {
     expect(errors).toHaveLength(1);
   });
 
-  it('hands over start links and later links', async () => {
+  it('hands over start links once, and later links', async () => {
     expect(await getStartLinks()).toEqual(['orvelle://vault']);
+    expect(await getStartLinks()).toBeNull();
     const links: string[][] = [];
     await onNewLinks((urls) => links.push(urls));
     fake.deliver('deep-links-opened', ['orvelle://join-org/1']);

@@ -144,7 +144,7 @@ export async function revealFile(path: string): Promise<void> {
   await post({ op: 'reveal_file', path });
 }
 
-/** The `orvelle:` links the program was started with, or null. */
+/** The `orvelle:` links the program was started with, or null; the host hands them out once. */
 export async function getStartLinks(): Promise<string[] | null> {
   const links = await post({ op: 'deep_links_current' });
   return Array.isArray(links) ? links.filter((l): l is string => typeof l === 'string') : null;

@@ -28,6 +28,7 @@ export interface FakeBridgeOptions {
   breachUrl?: string;
   /** The window this bridge belongs to; `main` unless given. */
   label?: string;
+  /** The links the program was started with; the first `deep_links_current` takes them. */
   startLinks?: string[] | null;
   storedSession?: FakeSession | null;
   /** Every keychain command fails: with this text, or a default one when `true`. */
@@ -103,9 +104,11 @@ class FakeHost {
   readonly openedUrls: string[] = [];
   readonly commands = new Map<string, FakeCommand>();
   readonly pending = new Map<string, () => void>();
+  private startLinks: string[] | null;
 
   constructor(readonly options: FakeBridgeOptions) {
     this.storedSession = options.storedSession ?? null;
+    this.startLinks = options.startLinks ?? null;
     this.addBuiltInCommands();
     // Both windows of the program exist from the start, as in the real host.
     for (const label of Object.keys(INITIAL_WINDOWS)) this.window(label);
@@ -125,6 +128,13 @@ class FakeHost {
       this.bridges.set(label, bridge);
     }
     return bridge;
+  }
+
+  /** The start links are handed out once, as the host does. */
+  takeStartLinks(): string[] | null {
+    const links = this.startLinks;
+    this.startLinks = null;
+    return links;
   }
 
   deliver(label: string, event: HostEvent): void {
@@ -284,7 +294,7 @@ class FakeWindowBridge implements FakeBridge {
         requireString(m, 'path');
         return null;
       case 'deep_links_current':
-        return this.host.options.startLinks ?? null;
+        return this.host.takeStartLinks();
       case 'window':
         return this.windowAction(m);
       default:

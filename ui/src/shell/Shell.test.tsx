@@ -13,7 +13,7 @@ const stored = {
   token: 'old-token',
   email: 'ann.lee@example.com',
   salt: 'stub-salt',
-  kdfIterations: 1000,
+  kdfIterations: 100000,
 };
 let service: StubService;
 
@@ -58,16 +58,47 @@ describe('start-up', () => {
   });
 
   const notice = 'Your saved session could not be read. Sign in to replace it.';
+  const noKeyring =
+    "Your system keyring isn't available, so Orvelle can't keep you signed in after it closes.";
+  // The host's own texts for a store that is not there (see the Secret Service backend).
+  const unavailable = [
+    'Could not load the session: no Secret Service is available on the session bus (start a keyring such as gnome-keyring): The name is not activatable',
+    'Could not load the session: the Secret Service cannot be reached because there is no usable D-Bus session bus: Cannot autolaunch',
+    'Could not load the session: the Secret Service did not answer within 5000 ms',
+  ];
   it.each<[string, string, string | null, FakeBridgeOptions]>([
     ['nothing stored', 'Sign in to Orvelle', null, {}],
     ['a stored session', 'Welcome back', null, { storedSession: stored }],
     ['a damaged record', 'Sign in to Orvelle', notice, { storedSession: { token: 't' } as never }],
-    ['no credential store', 'Sign in to Orvelle', notice, { failKeychain: true }],
+    ['a record the store refuses', 'Sign in to Orvelle', notice, { failKeychain: 'not UTF-8' }],
+    ...unavailable.map((text): [string, string, string, FakeBridgeOptions] => [
+      `no keyring (${text.slice(28, 60)}…)`,
+      'Sign in to Orvelle',
+      noKeyring,
+      { failKeychain: text },
+    ]),
   ])('with %s shows "%s"', async (_case, heading, expectedNotice, options) => {
     start(options);
     await screen.findByRole('heading', { name: heading });
     if (expectedNotice) expect(screen.getByText(expectedNotice)).toBeInTheDocument();
-    else expect(screen.queryByText(/could not be read/)).not.toBeInTheDocument();
+    for (const other of [notice, noKeyring].filter((text) => text !== expectedNotice))
+      expect(screen.queryByText(other)).not.toBeInTheDocument();
+  });
+
+  it('clears the quick-search index before it reads the stored session', async () => {
+    const bridge = createFakeBridge({ apiUrl: service.apiUrl, storedSession: stored });
+    const entry = { id: '1', type: 'login', name: 'Mail', subtitle: 'ann' };
+    await bridge.post({
+      op: 'invoke',
+      command: 'quicksearch_set_index',
+      args: { entries: [entry] },
+    });
+    installBridge(bridge);
+    render(<App />);
+    await screen.findByRole('heading', { name: 'Welcome back' });
+    expect(bridge.quickSearchIndex).toEqual([]);
+    const commands = bridge.calls.flatMap((m) => (m.op === 'invoke' ? [m.command] : []));
+    expect(commands.slice(1, 3)).toEqual(['quicksearch_clear_index', 'keychain_load_session']);
   });
 
   it('asks for the password of the stored account, never opening the vault directly', async () => {
@@ -79,6 +110,11 @@ describe('start-up', () => {
   });
 });
 
+const noKeyringNotice =
+  "Your system keyring isn't available, so Orvelle can't keep you signed in after it closes.";
+const unavailableText =
+  'Could not save the session: no Secret Service is available on the session bus (start a keyring such as gnome-keyring): not provided by any .service files';
+
 describe('unlock and lock', () => {
   it('signs in into the main layout and stores the answer as the session', async () => {
     const bridge = start();
@@ -87,7 +123,7 @@ describe('unlock and lock', () => {
       token: expect.stringMatching(/^token-\d+$/),
       email: 'Ann.Lee@Example.com',
       salt: 'stub-salt',
-      kdfIterations: 1000,
+      kdfIterations: 100000,
     });
     expect(screen.getByRole('link', { name: 'Home' })).toHaveAttribute('aria-current', 'page');
     expect(screen.getByText('AN')).toBeInTheDocument();
@@ -126,8 +162,28 @@ describe('unlock and lock', () => {
     await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
     expect(bridge.storedSession).toBeNull();
     expect(bridge.commandCalls('keychain_clear_session')).toHaveLength(1);
-    expect(bridge.commandCalls('quicksearch_clear_index')).toHaveLength(1);
+    // Once when the page started, once by the lock.
+    expect(bridge.commandCalls('quicksearch_clear_index')).toHaveLength(2);
     if (!goesAway) await own.close();
+  });
+
+  it('ends the replaced token at the service after an unlock, without waiting for it', async () => {
+    service.logoutStatus = 500; // a refusal changes nothing
+    const bridge = start({ storedSession: stored });
+    await unlock();
+    expect(bridge.storedSession?.token).not.toBe('old-token');
+    await waitFor(() => expect(service.loggedOut).toEqual(['Bearer old-token']));
+  });
+
+  it('without a keyring opens the vault for this run, stores nothing and says so again after lock', async () => {
+    const bridge = start({ failKeychain: unavailableText });
+    await screen.findByText(noKeyringNotice);
+    await signIn();
+    expect(bridge.storedSession).toBeNull();
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(screen.getByText(noKeyringNotice)).toBeInTheDocument();
+    expect(screen.queryByText(/could not be removed/)).not.toBeInTheDocument();
   });
 
   it('tells the service the session ended', async () => {
@@ -136,7 +192,10 @@ describe('unlock and lock', () => {
     const token = bridge.storedSession?.token;
     await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
     await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
-    await waitFor(() => expect(service.loggedOut).toEqual([`Bearer ${token}`]));
+    // The stored token was ended by the unlock that replaced it, the new one by the lock.
+    await waitFor(() =>
+      expect(service.loggedOut.sort()).toEqual(['Bearer old-token', `Bearer ${token}`].sort()),
+    );
   });
 
   it('still locks when the stored session cannot be removed, and says so', async () => {
@@ -228,7 +287,7 @@ describe('deep links', () => {
     expect(window.location.hash).toBe('#key');
   });
 
-  it('acts on the start links again at the next unlock, not while signed out', async () => {
+  it('acts on the start links at the first unlock only, never while signed out', async () => {
     const bridge = start({ startLinks: ['orvelle://archive'] });
     await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
     expect(window.location.pathname).toBe('/');
@@ -237,6 +296,9 @@ describe('deep links', () => {
     await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
     await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
     bridge.deliver('deep-links-opened', ['orvelle://trash']);
+    expect(window.location.pathname).toBe('/');
+    await signIn();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     expect(window.location.pathname).toBe('/');
   });
 });

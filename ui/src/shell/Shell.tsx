@@ -4,6 +4,7 @@ import { logout } from '@/api';
 import { SignInScreen, UnlockScreen } from '@/auth';
 import { invoke } from '@/bridge';
 import { useToast } from '@/kit';
+import { KEYRING_UNAVAILABLE_NOTICE, isKeyringUnavailable } from './keyring';
 import { LoadingScreen } from './LoadingScreen';
 import { MainLayout } from './MainLayout';
 import { ShellActionsContext, type ShellActions } from './ShellContext';
@@ -31,30 +32,55 @@ export function Shell() {
   }, [state]);
   const { showToast } = useToast();
   const navigate = useNavigate();
+  // Set for the rest of the run once the credential store turned out not to be there: sessions
+  // then live only in memory, and the sign-in screen says why.
+  const keyringMissing = useRef(false);
 
   useEffect(() => {
     let active = true;
-    invoke<unknown>('keychain_load_session').then(
-      (stored) => {
-        if (!active) return;
-        if (stored === null || stored === undefined) setState({ phase: 'signedOut' });
-        else if (isSession(stored)) setState({ phase: 'locked', session: stored });
-        else setState({ phase: 'signedOut', notice: UNREADABLE_SESSION_NOTICE });
-      },
-      () => {
-        // A damaged record or a missing credential store must not leave the window loading.
-        if (active) setState({ phase: 'signedOut', notice: UNREADABLE_SESSION_NOTICE });
-      },
-    );
+    const readStoredSession = () =>
+      invoke<unknown>('keychain_load_session').then(
+        (stored) => {
+          if (!active) return;
+          if (stored === null || stored === undefined) setState({ phase: 'signedOut' });
+          else if (isSession(stored)) setState({ phase: 'locked', session: stored });
+          else setState({ phase: 'signedOut', notice: UNREADABLE_SESSION_NOTICE });
+        },
+        (error: unknown) => {
+          // Neither a damaged record nor a missing store may leave the window loading.
+          if (!active) return;
+          keyringMissing.current = isKeyringUnavailable(error);
+          const notice = keyringMissing.current
+            ? KEYRING_UNAVAILABLE_NOTICE
+            : UNREADABLE_SESSION_NOTICE;
+          setState({ phase: 'signedOut', notice });
+        },
+      );
+    // A page that starts holds no unlocked vault, so nothing it indexed before may stay
+    // searchable (the host clears it too; this also covers a host that missed the reload).
+    void invoke('quicksearch_clear_index')
+      .catch(() => undefined)
+      .then(readStoredSession);
     return () => {
       active = false;
     };
   }, []);
 
-  // The record is stored before the vault opens; a failed save leaves everything as it was.
+  // The record is stored before the vault opens; a failed save leaves everything as it was,
+  // unless there is no store at all: then the vault opens for this run only.
   const unlock = useCallback(async (session: Session, encKey: CryptoKey) => {
-    await invoke('keychain_save_session', { session });
+    try {
+      await invoke('keychain_save_session', { session });
+    } catch (error) {
+      if (!isKeyringUnavailable(error)) throw error;
+      keyringMissing.current = true;
+    }
+    const previous = stateRef.current;
     setState({ phase: 'unlocked', session, encKey });
+    // The stored token was replaced: end it at the service, without waiting or caring.
+    if (previous.phase === 'locked' && previous.session.token !== session.token) {
+      logout(previous.session.token).catch(() => undefined);
+    }
   }, []);
 
   const lock = useCallback(async () => {
@@ -68,9 +94,13 @@ export function Shell() {
       invoke('quicksearch_clear_index'),
     ]);
     // A lock always locks: the key and session are forgotten even if the store refused.
-    setState({ phase: 'signedOut' });
+    const noStore = keyringMissing.current;
+    setState(
+      noStore ? { phase: 'signedOut', notice: KEYRING_UNAVAILABLE_NOTICE } : { phase: 'signedOut' },
+    );
     void navigate('/', { replace: true });
-    if (cleared.status === 'rejected') showToast(SESSION_NOT_REMOVED_MESSAGE, 'danger');
+    // Without a store nothing was saved, so nothing is left behind either.
+    if (cleared.status === 'rejected' && !noStore) showToast(SESSION_NOT_REMOVED_MESSAGE, 'danger');
   }, [navigate, showToast]);
 
   const actions = useMemo<ShellActions>(() => ({ lock }), [lock]);

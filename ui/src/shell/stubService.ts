@@ -17,7 +17,7 @@ export interface StubService {
   close(): Promise<void>;
 }
 
-/** Every login succeeds with a fresh token; iterations are low so tests derive keys quickly. */
+/** Every login succeeds with a fresh token; the count is the lowest the client accepts (quick to derive). */
 export async function startStubService(email = 'Ann.Lee@Example.com'): Promise<StubService> {
   let issued = 0;
   let held: (() => void)[] = [];
@@ -47,13 +47,13 @@ export async function startStubService(email = 'Ann.Lee@Example.com'): Promise<S
     request.on('end', () => {
       switch (`${request.method} ${request.url}`) {
         case 'POST /api/auth/kdf-params':
-          return send(200, { salt: 'stub-salt', kdf_iterations: 1000 });
+          return send(200, { salt: 'stub-salt', kdf_iterations: 100000 });
         case 'POST /api/auth/login': {
           issued += 1;
           const answer = () =>
             send(200, {
               token: `token-${issued}`,
-              user: { email, email_verified: true, salt: 'stub-salt', kdf_iterations: 1000 },
+              user: { email, email_verified: true, salt: 'stub-salt', kdf_iterations: 100000 },
             });
           if (stub.holdLogins) held.push(answer);
           else answer();
