@@ -1,10 +1,9 @@
 import type { ReactNode } from 'react';
 import type { RouteObject } from 'react-router-dom';
-import { AddItemDialog } from './AddItemDialog';
-import { EditItemPage } from './EditItemPage';
-import { HomeScreen } from './HomeScreen';
-import { ItemDetailDialog } from './ItemDetailDialog';
-import { VaultListScreen } from './VaultListScreen';
+import { AddItemDialog, EditItemPage } from './editor';
+import { HomeScreen } from './home';
+import { ItemDetailDialog } from './detail';
+import { VaultListScreen } from './list';
 
 export interface VaultRoute {
   path: string;

@@ -7,8 +7,8 @@ import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { importKeyB64, randomKeyB64 } from '@/crypto';
 import type { RouteContext } from '@/shell';
-import { createVaultItem, loadVaultItem, loadVaultItems } from './itemRecords';
-import { QuickSearchBridge } from './QuickSearchBridge';
+import { createVaultItem, loadVaultItem, loadVaultItems } from './items';
+import { QuickSearchBridge } from './quicksearch';
 import { renderVault } from './testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from './testing/vaultService';
 

@@ -1,8 +1,7 @@
 // What the quick-search window copies for each item type: the first non-empty field of the
 // type's list. See docs/quick-search-copy.md.
 import { totpCode } from '@/crypto';
-import { itemTypeInfo } from './itemTypes';
-import { fieldText, type VaultItem } from './vaultItem';
+import { fieldText, itemTypeInfo, type VaultItem } from '../items';
 
 /** `code` stands for the current one-time code of the item's TOTP secret. */
 export const QUICK_COPY_FIELDS: Record<string, readonly string[]> = {

@@ -1,7 +1,6 @@
 import { useState } from 'react';
 import { SearchIcon } from '@/kit';
-import { TypeTile } from './ItemIcon';
-import { ITEM_TYPES, type ItemTypeInfo } from './itemTypes';
+import { ITEM_TYPES, type ItemTypeInfo, TypeTile } from '../items';
 
 /** Types whose label contains the trimmed, lower-cased query; each group keeps its order. */
 export function filterTypes(query: string): { primary: ItemTypeInfo[]; more: ItemTypeInfo[] } {

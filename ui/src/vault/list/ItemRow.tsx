@@ -1,10 +1,18 @@
 import { memo } from 'react';
 import { Link } from 'react-router-dom';
-import { CountdownRing, ItemIcon, typeTint } from './ItemIcon';
-import { itemTypeInfo, typeColor } from './itemTypes';
-import { secondLine, shortDate } from './presentation';
-import { useTotpTicker } from './useTotpTicker';
-import { displayName, fieldText, type VaultItem } from './vaultItem';
+import {
+  CountdownRing,
+  displayName,
+  fieldText,
+  ItemIcon,
+  itemTypeInfo,
+  secondLine,
+  shortDate,
+  typeColor,
+  typeTint,
+  useTotpTicker,
+  type VaultItem,
+} from '../items';
 
 export function TypeBadge({ type }: { type: string }) {
   return (

@@ -1,9 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { totpCode } from '@/crypto';
-import { ITEM_TYPES } from './itemTypes';
+import { ITEM_TYPES, quickSearchEntries, type VaultItem } from '../items';
 import { QUICK_COPY_FIELDS, quickCopyValue } from './quickSearchCopy';
-import { quickSearchEntries } from './quickSearchFeed';
-import type { VaultItem } from './vaultItem';
 
 function item(
   type: string,

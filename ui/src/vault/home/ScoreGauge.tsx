@@ -1,5 +1,5 @@
 import { useChartColors, useReducedMotion } from '@/kit';
-import { useAnimatedNumber } from './useAnimatedNumber';
+import { useAnimatedNumber } from '../items';
 
 export type ScoreRating = 'fantastic' | 'good' | 'weak' | 'atRisk';
 

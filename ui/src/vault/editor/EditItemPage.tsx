@@ -2,15 +2,18 @@ import { useState, type FormEvent } from 'react';
 import { Link, useNavigate, useParams } from 'react-router-dom';
 import { ArrowLeftIcon, Button, Card, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { TypeTile } from './ItemIcon';
-import { updateVaultItem } from './itemRecords';
+import {
+  errorMessage,
+  type ItemPayload,
+  itemTypeInfo,
+  TypeTile,
+  updateVaultItem,
+  useVaultItem,
+  validateItem,
+  type VaultItem,
+} from '../items';
 import { ItemFormFields } from './ItemForm';
-import { itemTypeInfo } from './itemTypes';
-import { useVaultItem } from './useVaultItem';
-import { errorMessage } from './useVaultItems';
-import { validateItem } from './validation';
-import type { ItemPayload, VaultItem } from './vaultItem';
-import './vault.css';
+import '../vault.css';
 
 /** The editor page of one item; the form starts from the whole stored payload. */
 export function EditItemPage() {

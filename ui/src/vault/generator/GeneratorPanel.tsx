@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Button, CopyIcon, RefreshIcon, StrengthMeter } from '@/kit';
-import { copyWithToast } from './copyToClipboard';
+import { copyWithToast } from '../items';
 import {
   DEFAULT_GENERATOR_SETTINGS,
   generatePassword,

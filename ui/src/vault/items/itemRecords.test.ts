@@ -13,7 +13,7 @@ import {
   toggleItemArchived,
   updateVaultItem,
 } from './itemRecords';
-import { SERVICE_MISSING_NOTICE, serviceWithAccount, type SignedIn } from './testing/vaultService';
+import { SERVICE_MISSING_NOTICE, serviceWithAccount, type SignedIn } from '../testing/vaultService';
 
 const setup = await serviceWithAccount();
 if (!setup) console.warn(SERVICE_MISSING_NOTICE);

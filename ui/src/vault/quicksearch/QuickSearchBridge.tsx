@@ -1,9 +1,13 @@
 import { useEffect } from 'react';
 import { clipboardWriteText, emitTo, listen } from '@/bridge';
 import { useRouteContext } from '@/shell';
-import { loadVaultItem, loadVaultItems } from './itemRecords';
+import {
+  enableQuickSearchFeed,
+  feedQuickSearchIndex,
+  loadVaultItem,
+  loadVaultItems,
+} from '../items';
 import { quickCopyValue } from './quickSearchCopy';
-import { enableQuickSearchFeed, feedQuickSearchIndex } from './quickSearchFeed';
 
 export const QUICKSEARCH_WINDOW = 'quicksearch';
 

@@ -2,14 +2,17 @@ import { useMemo } from 'react';
 import { Link, useNavigate } from 'react-router-dom';
 import { Button, Card, ChevronRightIcon, estimateStrength, PlusIcon, StatCard } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { passwordHealth, recentItems } from './health';
-import { ItemIcon } from './ItemIcon';
-import { TypeBadge } from './ItemRow';
-import { greetingName } from './presentation';
+import {
+  displayName,
+  greetingName,
+  ItemIcon,
+  passwordHealth,
+  recentItems,
+  useVaultItems,
+} from '../items';
+import { TypeBadge } from '../list';
 import { ScoreGauge } from './ScoreGauge';
-import { useVaultItems } from './useVaultItems';
-import { displayName } from './vaultItem';
-import './vault.css';
+import '../vault.css';
 
 const strength = (password: string) => estimateStrength(password).score;
 

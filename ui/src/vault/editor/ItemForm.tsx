@@ -1,8 +1,7 @@
 import { useId } from 'react';
 import { RefreshIcon, StrengthMeter, TextArea, TextField } from '@/kit';
-import { generatePassword } from './generator';
-import { itemTypeInfo, type FieldDefinition } from './itemTypes';
-import { fieldText, type ItemPayload } from './vaultItem';
+import { generatePassword } from '../generator';
+import { type FieldDefinition, fieldText, type ItemPayload, itemTypeInfo } from '../items';
 
 // Keep browser and password-manager autofill, auto-correction and capitals out of every control.
 const QUIET = {

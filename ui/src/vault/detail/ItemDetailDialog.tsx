@@ -2,17 +2,21 @@ import { useState } from 'react';
 import { useNavigate, useOutletContext, useParams } from 'react-router-dom';
 import { BinIcon, Button, CopyIcon, Dialog, showToast, StatusBadge } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { copyWithToast } from './copyToClipboard';
+import {
+  copyWithToast,
+  errorMessage,
+  type FieldDefinition,
+  fieldText,
+  ItemIcon,
+  itemTypeInfo,
+  splitCode,
+  toggleItemArchived,
+  useTotpTicker,
+  useVaultItem,
+  type VaultItem,
+} from '../items';
 import { HiddenValue } from './HiddenValue';
-import { ItemIcon } from './ItemIcon';
-import { toggleItemArchived } from './itemRecords';
-import { itemTypeInfo, type FieldDefinition } from './itemTypes';
-import { splitCode } from './presentation';
-import { useVaultItem } from './useVaultItem';
-import { errorMessage } from './useVaultItems';
-import { useTotpTicker } from './useTotpTicker';
-import type { VaultListOutletContext } from './VaultListScreen';
-import { fieldText, type VaultItem } from './vaultItem';
+import type { VaultListOutletContext } from '../list';
 
 function CopyButton({ label, value, name }: { label: string; value: string; name?: string }) {
   const text = name ?? `Copy ${label}`;

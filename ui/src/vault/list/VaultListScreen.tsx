@@ -2,13 +2,17 @@ import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } f
 import { Outlet, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { GeneratorPanel } from './GeneratorPanel';
+import { GeneratorPanel } from '../generator';
 import { ItemRow } from './ItemRow';
-import { ITEM_TYPES } from './itemTypes';
-import { filterItems, searchText } from './presentation';
-import { useVaultItems } from './useVaultItems';
-import { isActive, type VaultItem } from './vaultItem';
-import './vault.css';
+import {
+  filterItems,
+  isActive,
+  ITEM_TYPES,
+  searchText,
+  useVaultItems,
+  type VaultItem,
+} from '../items';
+import '../vault.css';
 
 /** What the dialogs shown over the list use to make it load again. */
 export interface VaultListOutletContext {

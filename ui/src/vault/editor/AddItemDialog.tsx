@@ -2,14 +2,16 @@ import { useState, type FormEvent } from 'react';
 import { useNavigate, useOutletContext } from 'react-router-dom';
 import { ArrowLeftIcon, Button, Dialog, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { createVaultItem } from './itemRecords';
+import {
+  createVaultItem,
+  errorMessage,
+  type ItemPayload,
+  itemTypeInfo,
+  validateItem,
+} from '../items';
 import { ItemFormFields } from './ItemForm';
-import { itemTypeInfo } from './itemTypes';
 import { TypePicker } from './TypePicker';
-import { errorMessage } from './useVaultItems';
-import { validateItem } from './validation';
-import type { VaultListOutletContext } from './VaultListScreen';
-import type { ItemPayload } from './vaultItem';
+import type { VaultListOutletContext } from '../list';
 
 /** The add dialog over the list: choose a type, then fill in its form. */
 export function AddItemDialog() {

@@ -1,0 +1,3 @@
+// The item detail dialog.
+export { HiddenValue } from './HiddenValue';
+export { ItemDetailDialog } from './ItemDetailDialog';

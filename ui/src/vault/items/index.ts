@@ -1,0 +1,40 @@
+// Vault items: the model, its encryption records and API, item types, shared hooks and icons.
+export { passwordHealth, recentItems } from './health';
+export { CountdownRing, ItemIcon, TypeTile, typeTint } from './ItemIcon';
+export {
+  filterItems,
+  greetingName,
+  searchText,
+  secondLine,
+  shortDate,
+  splitCode,
+} from './presentation';
+export { errorMessage, useVaultItems } from './useVaultItems';
+export { displayName, fieldText, isActive, type ItemPayload, type VaultItem } from './vaultItem';
+export { useAnimatedNumber } from './useAnimatedNumber';
+export {
+  type FieldDefinition,
+  ITEM_TYPES,
+  itemTypeInfo,
+  type ItemTypeInfo,
+  type ItemTypeKey,
+  typeColor,
+} from './itemTypes';
+export { useTotpTicker } from './useTotpTicker';
+export { copyWithToast } from './copyToClipboard';
+export {
+  createVaultItem,
+  deleteItemForever,
+  type ItemRecord,
+  loadArchivedItems,
+  loadTrashedItems,
+  loadVaultItem,
+  loadVaultItems,
+  openItemRecord,
+  restoreTrashedItem,
+  toggleItemArchived,
+  updateVaultItem,
+} from './itemRecords';
+export { useVaultItem } from './useVaultItem';
+export { validateItem } from './validation';
+export { enableQuickSearchFeed, feedQuickSearchIndex, quickSearchEntries } from './quickSearchFeed';

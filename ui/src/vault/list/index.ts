@@ -1,0 +1,3 @@
+// The item list with its type filters and search.
+export { TypeBadge } from './ItemRow';
+export { type VaultListOutletContext, VaultListScreen } from './VaultListScreen';
