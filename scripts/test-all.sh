@@ -16,6 +16,10 @@ echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DORVELLE_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
 
+echo "== Windows platform backend: mingw-w64 cross build, tests under Wine"
+scripts/build-windows.sh build-win
+(cd build-win && ctest --output-on-failure -j 2 -L windows)
+
 echo "== UI gate"
 (cd ui && npm run gate)
 

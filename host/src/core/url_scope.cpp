@@ -1,3 +1,5 @@
+// Linux: URLs are read by GLib's strict URI parser. Windows builds read them with the same rules
+// through url_split.h (platform/windows/url_parse_windows.cpp).
 #include "core/url_scope.h"
 
 #include <glib.h>
@@ -22,11 +24,6 @@ ParsedUrl parse_url(std::string_view url) {
   if (const char* host = g_uri_get_host(uri)) parsed.host = host;
   g_uri_unref(uri);
   return parsed;
-}
-
-bool url_matches(const ParsedUrl& url, const UrlPattern& pattern) {
-  if (!url.valid || url.scheme != pattern.scheme) return false;
-  return !pattern.needs_host || !url.host.empty();
 }
 
 }  // namespace orvelle

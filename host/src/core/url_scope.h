@@ -1,4 +1,5 @@
-// URL allow patterns, matched against URLs parsed by GLib's URI parser (never by prefix).
+// URL allow patterns, matched against URLs parsed by a real URI parser (never by prefix): GLib's on
+// Linux, the same rules in url_split.h elsewhere.
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ struct ParsedUrl {
 };
 
 ParsedUrl parse_url(std::string_view url);
-bool url_matches(const ParsedUrl& url, const UrlPattern& pattern);
+inline bool url_matches(const ParsedUrl& url, const UrlPattern& pattern) {
+  if (!url.valid || url.scheme != pattern.scheme) return false;
+  return !pattern.needs_host || !url.host.empty();
+}
 
 }  // namespace orvelle
