@@ -31,12 +31,16 @@ export function noticeServiceMissing(what: string): void {
   );
 }
 
-export async function startReferenceService(binary: string): Promise<ReferenceService> {
+/** `args`: extra start options, e.g. `['--archive-retention-days', '0']`. */
+export async function startReferenceService(
+  binary: string,
+  args: readonly string[] = [],
+): Promise<ReferenceService> {
   const dir = mkdtempSync(join(tmpdir(), 'orvelle-ui-test-'));
   const db = join(dir, 'vault.sqlite');
   const child: ChildProcess = spawn(
     binary,
-    ['--listen', '127.0.0.1:0', '--db', db, '--insecure-fast-hashing'],
+    ['--listen', '127.0.0.1:0', '--db', db, '--insecure-fast-hashing', ...args],
     {
       stdio: ['ignore', 'pipe', 'pipe'],
     },

@@ -1,9 +1,12 @@
 import type { ReactNode } from 'react';
 import type { RouteObject } from 'react-router-dom';
+import { ArchivePage, TrashPage } from './archive';
 import { AddItemDialog, EditItemPage } from './editor';
 import { HomeScreen } from './home';
 import { ItemDetailDialog } from './detail';
 import { VaultListScreen } from './list';
+import { SecurityPage } from './security';
+import { VaultPage, VaultsPage } from './vaults';
 
 export interface VaultRoute {
   path: string;
@@ -23,4 +26,9 @@ export const vaultRoutes: VaultRoute[] = [
     ],
   },
   { path: 'vault/items/:id/edit', element: <EditItemPage /> },
+  { path: 'vaults', element: <VaultsPage /> },
+  { path: 'vaults/:vaultId', element: <VaultPage /> },
+  { path: 'archive', element: <ArchivePage /> },
+  { path: 'trash', element: <TrashPage /> },
+  { path: 'security', element: <SecurityPage /> },
 ];

@@ -10,7 +10,7 @@ import {
   ItemIcon,
   itemTypeInfo,
   splitCode,
-  toggleItemArchived,
+  setItemArchived,
   useTotpTicker,
   useVaultItem,
   type VaultItem,
@@ -78,16 +78,21 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
   const ticker = useTotpTicker(secret);
   const info = itemTypeInfo(item.type);
 
+  const archived = item.archivedAt !== null;
+
   const remove = async () => {
     setDeleting(true);
     try {
-      await toggleItemArchived(session.token, item.id);
-      showToast('Item moved to archive.', 'success');
-      onDeleted();
+      if (await setItemArchived(session.token, item.id, true)) {
+        showToast('Item moved to archive.', 'success');
+        onDeleted();
+        return;
+      }
+      showToast('Could not delete this item.', 'danger');
     } catch (error) {
       showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
-      setDeleting(false);
     }
+    setDeleting(false);
   };
 
   return (
@@ -95,6 +100,7 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
       <div className="vault-detail__type">{info.label}</div>
       <div className="vault-detail__status">
         <StatusBadge status={revealed ? 'unlocked' : 'locked'} />
+        {archived && <StatusBadge label="Archived" tone="warning" />}
         <Button variant="secondary" size="sm" onClick={() => setRevealed((r) => !r)}>
           {revealed ? 'Hide' : 'Reveal'}
         </Button>
@@ -123,14 +129,17 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
         >
           Edit
         </Button>
-        <Button
-          variant="ghost"
-          icon={<BinIcon size={16} />}
-          disabled={deleting}
-          onClick={() => void remove()}
-        >
-          {deleting ? 'Deleting…' : 'Delete'}
-        </Button>
+        {/* An archived item is brought back from the archive page, never toggled from here. */}
+        {!archived && (
+          <Button
+            variant="ghost"
+            icon={<BinIcon size={16} />}
+            disabled={deleting}
+            onClick={() => void remove()}
+          >
+            {deleting ? 'Deleting…' : 'Delete'}
+          </Button>
+        )}
       </div>
     </div>
   );

@@ -22,6 +22,10 @@ export function scoreRating(score: number): ScoreRating {
   return 'atRisk';
 }
 
+export function ratingLabel(score: number): string {
+  return RATING_LABELS[scoreRating(score)];
+}
+
 /** A ring over a 0–1000 score starting at 9 o'clock, with the number and rating in its middle. */
 export function ScoreGauge({ score, size = 180 }: { score: number; size?: number }) {
   const colors = useChartColors();

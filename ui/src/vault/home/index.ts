@@ -1,3 +1,3 @@
 // The vault home: greeting, password health gauge and recent items.
-export { ScoreGauge, scoreRating } from './ScoreGauge';
+export { ratingLabel, ScoreGauge, scoreRating } from './ScoreGauge';
 export { HomeScreen } from './HomeScreen';

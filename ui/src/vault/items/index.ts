@@ -1,5 +1,5 @@
 // Vault items: the model, its encryption records and API, item types, shared hooks and icons.
-export { passwordHealth, recentItems } from './health';
+export { ageInDays, OLD_AFTER_DAYS, passwordHealth, recentItems } from './health';
 export { CountdownRing, ItemIcon, TypeTile, typeTint } from './ItemIcon';
 export {
   filterItems,
@@ -29,12 +29,23 @@ export {
   loadArchivedItems,
   loadTrashedItems,
   loadVaultItem,
+  loadTrash,
   loadVaultItems,
   openItemRecord,
+  removeItemFromVault,
   restoreTrashedItem,
+  setItemArchived,
   toggleItemArchived,
+  type TrashContents,
   updateVaultItem,
 } from './itemRecords';
 export { useVaultItem } from './useVaultItem';
 export { validateItem } from './validation';
-export { enableQuickSearchFeed, feedQuickSearchIndex, quickSearchEntries } from './quickSearchFeed';
+export {
+  enableQuickSearchFeed,
+  refreshQuickSearchIndex,
+  feedQuickSearchIndex,
+  quickSearchEntries,
+} from './quickSearchFeed';
+export { ItemSummary, summaryLine } from './ItemSummary';
+export { ConfirmDialog } from './ConfirmDialog';

@@ -1,5 +1,5 @@
 // The vault-item endpoints as the item operations need them: the `data` of each answer.
-import { createItem, getItem, listItems, updateItem } from '@/api';
+import { createItem, getItem, listItems, toggleArchiveItem, updateItem } from '@/api';
 
 type Json = Record<string, unknown>;
 
@@ -31,4 +31,9 @@ export async function updateItemRecord(
   body: Json,
 ): Promise<Json> {
   return objectOf(await updateItem(token, id, body));
+}
+
+/** The record as the archive toggle left it. */
+export async function toggleItemRecordArchived(token: string, id: string | number): Promise<Json> {
+  return objectOf(await toggleArchiveItem(token, id));
 }

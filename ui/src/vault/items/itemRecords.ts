@@ -3,8 +3,8 @@
 import {
   ApiError,
   deleteItemForever as deleteItemRequest,
+  removeItemFromVault as removeItemFromVaultRequest,
   restoreItem,
-  toggleArchiveItem,
 } from '@/api';
 import { openText, sealText } from '@/crypto';
 import * as itemApi from './itemApi';
@@ -74,6 +74,30 @@ export async function openItemRecords(
 
 async function listOpened(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
   return openItemRecords(await itemApi.listItemRecords(token), encKey);
+}
+
+/** Records of other owners (organization items) are not expected to open under the user's key. */
+function isPersonalRecord(record: unknown): boolean {
+  return !isObject(record) || record.org_vault_id === null || record.org_vault_id === undefined;
+}
+
+export interface TrashContents {
+  items: VaultItem[];
+  /** Personal records that did not open under the key: no list can show them. */
+  unopened: number;
+}
+
+/** The trash, and how many of the account's records could not be opened at all. */
+export async function loadTrash(token: string, encKey: CryptoKey): Promise<TrashContents> {
+  const records = await itemApi.listItemRecords(token);
+  const opened = await Promise.all(records.map((record) => openItemRecord(record, encKey)));
+  const unopened = records.filter(
+    (record, index) => opened[index] === null && isPersonalRecord(record),
+  ).length;
+  const items = opened.filter(
+    (item): item is VaultItem => item !== null && item.deletedAt !== null,
+  );
+  return { items, unopened };
 }
 
 /** Every item that is not in the trash, archived ones included, in the service's order. */
@@ -158,8 +182,35 @@ export async function updateVaultItem(
   return { id, type, data: payload, collections: [], ...responseFields(data) };
 }
 
-export async function toggleItemArchived(token: string, id: string | number): Promise<void> {
-  await toggleArchiveItem(token, id);
+/**
+ * Flips the archived state. Answers whether the item is archived now, as the service's record
+ * says; null when the answer does not say.
+ */
+export async function toggleItemArchived(
+  token: string,
+  id: string | number,
+): Promise<boolean | null> {
+  const record = await itemApi.toggleItemRecordArchived(token, id);
+  if (!('archived_at' in record)) return null;
+  return record.archived_at !== null;
+}
+
+/**
+ * Brings an item into the archived state the user asked for. The service only flips, so a page
+ * that is behind (another device already restored the item) would flip it the wrong way: the
+ * answer is checked and, when it is not the state asked for, flipped once more. False when the
+ * item still is not in that state.
+ */
+export async function setItemArchived(
+  token: string,
+  id: string | number,
+  archived: boolean,
+): Promise<boolean> {
+  for (let attempt = 0; attempt < 2; attempt++) {
+    const now = await toggleItemArchived(token, id);
+    if (now === null || now === archived) return true;
+  }
+  return false;
 }
 
 export async function restoreTrashedItem(token: string, id: string | number): Promise<void> {
@@ -168,4 +219,12 @@ export async function restoreTrashedItem(token: string, id: string | number): Pr
 
 export async function deleteItemForever(token: string, id: string | number): Promise<void> {
   await deleteItemRequest(token, id);
+}
+
+export async function removeItemFromVault(
+  token: string,
+  id: string | number,
+  vaultId: string | number,
+): Promise<void> {
+  await removeItemFromVaultRequest(token, id, vaultId);
 }

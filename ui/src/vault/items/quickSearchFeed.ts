@@ -1,6 +1,7 @@
 // Feeds the host's quick-search index with what the main window has loaded. The index holds
 // names and list lines only, never a secret value.
 import { invoke } from '@/bridge';
+import { loadVaultItems } from './itemRecords';
 import { secondLine } from './presentation';
 import { fieldText, isActive, type VaultItem } from './vaultItem';
 
@@ -40,6 +41,22 @@ export async function feedQuickSearchIndex(items: readonly VaultItem[]): Promise
     // The quick-search window then finds stale or no entries; the vault itself is unaffected.
     console.warn(
       'Could not update the quick-search index:',
+      error instanceof Error ? error.message : error,
+    );
+  }
+}
+
+/**
+ * Feeds the index from a full load. Screens that load part of the vault (archive, trash) never
+ * feed what they hold; after they bring an item back they ask for this instead.
+ */
+export async function refreshQuickSearchIndex(token: string, encKey: CryptoKey): Promise<void> {
+  if (mounted === 0) return;
+  try {
+    await feedQuickSearchIndex(await loadVaultItems(token, encKey));
+  } catch (error) {
+    console.warn(
+      'Could not refresh the quick-search index:',
       error instanceof Error ? error.message : error,
     );
   }

@@ -35,10 +35,11 @@ export async function signIn(apiUrl: string, email: string, password: string): P
 export async function serviceWithAccount(
   email = 'jane.doe@example.com',
   password = 'correct horse battery staple',
+  serviceArgs: readonly string[] = [],
 ) {
   const binary = referenceServiceBinary();
   if (!binary) return null;
-  const service = await startReferenceService(binary);
+  const service = await startReferenceService(binary, serviceArgs);
   service.createAccount(email, password, { verified: true });
   const account = await signIn(service.apiUrl, email, password);
   return { service, account, binary, password };

@@ -1,0 +1,108 @@
+import { useState } from 'react';
+import { Button, Card, showToast } from '@/kit';
+import { useRouteContext } from '@/shell';
+import {
+  ConfirmDialog,
+  deleteItemForever,
+  errorMessage,
+  fieldText,
+  ItemSummary,
+  loadTrash,
+  refreshQuickSearchIndex,
+  restoreTrashedItem,
+  type VaultItem,
+} from '../items';
+import { TypeBadge } from '../list';
+import { usePartialList } from './usePartialList';
+import '../vault.css';
+
+function TrashedRow({ item, onGone }: { item: VaultItem; onGone: () => void }) {
+  const { session, encKey } = useRouteContext();
+  const [restoring, setRestoring] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const name = fieldText(item.data, 'name');
+
+  const restore = async () => {
+    setRestoring(true);
+    try {
+      await restoreTrashedItem(session.token, item.id);
+      showToast('Item restored.', 'success');
+      onGone();
+      void refreshQuickSearchIndex(session.token, encKey);
+    } catch (error) {
+      showToast(errorMessage(error, 'Could not restore this item.'), 'danger');
+      setRestoring(false);
+    }
+  };
+  const deleteForever = async () => {
+    try {
+      await deleteItemForever(session.token, item.id);
+      setConfirming(false);
+      showToast('Item permanently deleted.', 'success');
+      onGone();
+    } catch (error) {
+      showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
+    }
+  };
+
+  return (
+    <div className="vault-row" data-testid="trash-row">
+      <span className="vault-row__open">
+        <ItemSummary item={item} size={34} />
+      </span>
+      <TypeBadge type={item.type} />
+      <span className="vault-row__actions">
+        <Button variant="secondary" size="sm" disabled={restoring} onClick={() => void restore()}>
+          {restoring ? 'Restoring…' : 'Restore'}
+        </Button>
+        <Button variant="danger" size="sm" disabled={restoring} onClick={() => setConfirming(true)}>
+          Delete forever
+        </Button>
+      </span>
+      {confirming && (
+        <ConfirmDialog
+          title="Delete forever?"
+          confirmLabel="Delete forever"
+          busyLabel="Deleting…"
+          onConfirm={deleteForever}
+          onClose={() => setConfirming(false)}
+        >
+          Permanently delete <strong>{name || 'this item'}</strong>? This can&apos;t be undone.
+        </ConfirmDialog>
+      )}
+    </div>
+  );
+}
+
+/** "N items could not be opened with your key." */
+export function unopenedText(count: number): string {
+  return count === 1
+    ? '1 item could not be opened with your key.'
+    : `${count} items could not be opened with your key.`;
+}
+
+/** Items the service put in the trash: bring them back, or delete them for good. */
+export function TrashPage() {
+  const { state, dropItem } = usePartialList(loadTrash, 'Could not load the trash.');
+  return (
+    <div className="vault-page">
+      <div className="vault-page__header">
+        <h1 className="vault-page__title">Trash</h1>
+      </div>
+      <Card className="vault-list">
+        {state.status === 'loading' && <p className="vault-muted">Loading…</p>}
+        {state.status === 'error' && <p className="vault-error">{state.message}</p>}
+        {state.status === 'ready' && state.value.items.length === 0 && (
+          <p className="vault-muted">Trash is empty.</p>
+        )}
+        {state.status === 'ready' &&
+          state.value.items.map((item) => (
+            <TrashedRow key={String(item.id)} item={item} onGone={() => dropItem(item.id)} />
+          ))}
+      </Card>
+      {state.status === 'ready' && state.value.unopened > 0 && (
+        <p className="vault-muted">{unopenedText(state.value.unopened)}</p>
+      )}
+    </div>
+  );
+}

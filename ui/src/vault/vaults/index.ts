@@ -1,0 +1,3 @@
+// Vaults: the list of vaults and the page of one vault.
+export { VaultsPage } from './VaultsPage';
+export { VaultPage } from './VaultPage';
