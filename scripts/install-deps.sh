@@ -18,6 +18,9 @@ packages=(
   python3
   # Windows platform backend: mingw-w64 (POSIX threads), Wine for its tests, GoogleTest sources
   g++-mingw-w64-x86-64-posix wine64 wine googletest
+  # the Linux desktop citizen: status icon, packages and their validators, scheme-handler and
+  # logind/portal tests
+  libayatana-appindicator3-dev librsvg2-bin desktop-file-utils appstream xdg-utils python3-dbusmock
   # UI build
   nodejs npm
 )

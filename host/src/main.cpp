@@ -1,4 +1,18 @@
-// The program's entry point only starts the host.
+// The program's entry point: answers --help and --version without a display, then starts the
+// host.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/command_line.h"
 #include "platform/linux/desktop_app.h"
 
-int main(int argc, char** argv) { return orvelle::gtk::run_desktop(argc, argv); }
+int main(int argc, char** argv) {
+  const orvelle::CommandLine line =
+      orvelle::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  if (line.help || line.version) {
+    std::fputs((line.help ? orvelle::usage_text() : orvelle::version_text()).c_str(), stdout);
+    return 0;
+  }
+  return orvelle::gtk::run_desktop(argc, argv);
+}

@@ -14,7 +14,9 @@ using testing::FakeWindows;
 
 struct FakeClipboard : Clipboard {
   std::optional<std::string> text;
-  void write_text(const std::string& t) override { text = t; }
+  bool last_was_secret = false;
+  void write_text(const std::string& t) override { text = t, last_was_secret = false; }
+  void write_secret(const std::string& t) override { text = t, last_was_secret = true; }
   void read_text(std::function<void(std::optional<std::string>)> done) override { done(text); }
 };
 
@@ -271,6 +273,18 @@ TEST_F(BridgeTest, ARequestThatNeverStartedFreesItsId) {
   EXPECT_EQ(error(send), "Invalid URL \"https://example.com/\"");
   http.refuse = false;
   EXPECT_TRUE(send_message_pends(send));
+}
+
+TEST_F(BridgeTest, SecretCopiesAreMarkedOnlyWhenAsked) {
+  ok({{"op", "clipboard_write_text"}, {"text", "hunter2"}, {"secret", true}});
+  EXPECT_TRUE(clipboard.last_was_secret);
+  ok({{"op", "clipboard_write_text"}, {"text", "https://example.com/"}, {"secret", false}});
+  EXPECT_FALSE(clipboard.last_was_secret);
+  ok({{"op", "clipboard_write_text"}, {"text", "plain"}});
+  EXPECT_FALSE(clipboard.last_was_secret);
+  EXPECT_EQ(error({{"op", "clipboard_write_text"}, {"text", "x"}, {"secret", "yes"}}),
+            "Invalid bridge message: field \"secret\" must be a boolean");
+  EXPECT_EQ(clipboard.text, "plain") << "a refused message copies nothing";
 }
 
 TEST_F(BridgeTest, ClipboardOpenerAndDeepLinks) {

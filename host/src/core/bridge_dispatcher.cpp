@@ -155,7 +155,12 @@ void BridgeDispatcher::route(const std::string& sender, const json& message, con
     reply(BridgeReply::success(http_cancel(sender, message)));
   } else if (op == "clipboard_write_text") {
     p.require(sender, Grant::ClipboardWriteText);
-    s_.clipboard.write_text(string_field(message, "text"));
+    const json* secret = optional_field(message, "secret");
+    if (secret && !secret->is_boolean()) bad_field("secret", "a boolean");
+    if (secret && secret->get<bool>())
+      s_.clipboard.write_secret(string_field(message, "text"));
+    else
+      s_.clipboard.write_text(string_field(message, "text"));
     reply(BridgeReply::success(nullptr));
   } else if (op == "clipboard_read_text") {
     p.require(sender, Grant::ClipboardReadText);

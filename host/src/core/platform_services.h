@@ -49,6 +49,10 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual void write_text(const std::string& text) = 0;
+  // Copies a secret (a password, a one-time code, a card number): where the platform can, it is
+  // marked so clipboard managers do not record it, and removed again after the time this device
+  // chose unless something else was copied meanwhile. Platforms without either copy plain text.
+  virtual void write_secret(const std::string& text) { write_text(text); }
   // Answers the clipboard's text, or nullopt when it holds none.
   virtual void read_text(std::function<void(std::optional<std::string>)> done) = 0;
 };
