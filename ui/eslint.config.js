@@ -14,6 +14,13 @@ const featureBoundaries = {
           group: ['**/bridge/hostBridge', '**/bridge/hostBridge.ts'],
           message: 'Use the bridge client (src/bridge) instead of the host transport.',
         },
+        {
+          // `@/feature/file` reaches into another feature. Only these are imported by path: the
+          // fake host and the test-support folder (tests), the page root (page entry and tests
+          // that run the whole page) and the style sheets.
+          regex: '^@/(?!bridge/fake$|shell/App$|testing/|assets/)[^/]+/',
+          message: "Import another feature through its index ('@/feature'), never its files.",
+        },
       ],
     },
   ],

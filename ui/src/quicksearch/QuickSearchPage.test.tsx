@@ -1,9 +1,8 @@
 import { act, configure, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installBridge } from '@/bridge';
+import { installBridge, type Bridge, type HostMessage } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
-import type { Bridge, HostMessage } from '@/bridge/types';
 import { windowHeight } from './layout';
 import { QuickSearchPage } from './QuickSearchPage';
 

@@ -1,4 +1,4 @@
-import { act, configure, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
@@ -249,6 +249,26 @@ describe('unlock and lock', () => {
     expect(screen.queryByRole('button', { name: 'Lock vault' })).not.toBeInTheDocument();
     expect(fake.commandCalls('keychain_save_session')).toEqual([]);
     expect(fake.storedSession).toBeNull();
+  });
+});
+
+describe('header search', () => {
+  it('opens the vault list with the typed text in its search box', async () => {
+    start({ storedSession: stored });
+    await unlock();
+    const user = userEvent.setup();
+    const header = within(screen.getByRole('banner'));
+    await user.type(header.getByRole('searchbox', { name: 'Search vault' }), 'acme mail{Enter}');
+    await waitFor(() => expect(window.location.pathname).toBe('/vault'));
+    const list = within(screen.getByRole('main'));
+    expect(await list.findByRole('searchbox', { name: 'Search vault' })).toHaveValue('acme mail');
+    expect(header.getByRole('searchbox', { name: 'Search vault' })).toHaveValue('');
+
+    // Asked again while the list is shown, the box takes the new text.
+    await user.type(header.getByRole('searchbox', { name: 'Search vault' }), 'visa{Enter}');
+    await waitFor(() =>
+      expect(list.getByRole('searchbox', { name: 'Search vault' })).toHaveValue('visa'),
+    );
   });
 });
 

@@ -1,7 +1,8 @@
 export type { Session, RouteContext } from './session';
 export { isSession } from './session';
-export { useShell, useRouteContext, type ShellActions } from './ShellContext';
+export { RouteContextContext, useShell, useRouteContext, type ShellActions } from './ShellContext';
 export { routePaths, buildRoutes, type AppRoute } from './routes';
 export { navEntries, isNavEntryActive } from './navigation';
 export { initialsFor } from './initials';
 export { deepLinkPath } from './deepLinks';
+export type { VaultSearchState } from './Header';

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { useNavigate, useOutletContext } from 'react-router-dom';
-import { ArrowLeftIcon, Button, Dialog, showToast } from '@/kit';
+import { ArrowLeftIcon, Button, Dialog, DialogActions, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
 import {
   createVaultItem,
@@ -112,14 +112,14 @@ function NewItemForm({
           {error}
         </p>
       )}
-      <div className="vault-form__actions">
+      <DialogActions>
         <Button variant="ghost" onClick={onBack} disabled={saving}>
           Back
         </Button>
         <Button type="submit" disabled={saving}>
           {saving ? 'Saving…' : 'Save item'}
         </Button>
-      </div>
+      </DialogActions>
     </form>
   );
 }

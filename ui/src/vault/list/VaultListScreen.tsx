@@ -1,7 +1,7 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
-import { Outlet, useNavigate } from 'react-router-dom';
+import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
-import { useRouteContext } from '@/shell';
+import { useRouteContext, type VaultSearchState } from '@/shell';
 import { GeneratorPanel } from '../generator';
 import { ItemRow } from './ItemRow';
 import {
@@ -28,7 +28,15 @@ export function VaultListScreen() {
   const navigate = useNavigate();
   const [reloadKey, setReloadKey] = useState(0);
   const state = useVaultItems(reloadKey);
-  const [search, setSearch] = useState('');
+  // The header's search field sends its text here; each new request replaces the box's text.
+  const location = useLocation();
+  const asked = (location.state as Partial<VaultSearchState> | null)?.search;
+  const [search, setSearch] = useState(typeof asked === 'string' ? asked : '');
+  const [seenLocation, setSeenLocation] = useState(location.key);
+  if (seenLocation !== location.key) {
+    setSeenLocation(location.key);
+    if (typeof asked === 'string') setSearch(asked);
+  }
   const [typeFilter, setTypeFilter] = useState('all');
   const [generatorOpen, setGeneratorOpen] = useState(false);
   const reload = useCallback(() => setReloadKey((k) => k + 1), []);

@@ -6,7 +6,7 @@ import { MemoryRouter, useLocation, useRoutes, type RouteObject } from 'react-ro
 import { ToastArea } from '@/kit';
 import type { RouteContext } from '@/shell';
 // The provider is the shell's; tests mount the vault without the whole unlocked layout.
-import { RouteContextContext } from '@/shell/ShellContext';
+import { RouteContextContext } from '@/shell';
 import { vaultRoutes } from '../routes';
 
 function LocationProbe() {
