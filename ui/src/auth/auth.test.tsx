@@ -39,6 +39,13 @@ describe.skipIf(!binary)(
       return bridge;
     }
 
+    async function status(path: string, token: string): Promise<number> {
+      const answer = await fetch(`${service.apiUrl}${path}`, {
+        headers: { Authorization: `Bearer ${token}` },
+      });
+      return answer.status;
+    }
+
     async function submitSignIn(email: string, password: string) {
       const user = userEvent.setup();
       await user.type(await screen.findByLabelText('Email'), email);
@@ -66,6 +73,14 @@ describe.skipIf(!binary)(
         timeout: 30000,
       });
       expect(restarted.commandCalls('keychain_load_session')).toHaveLength(1);
+
+      // The replaced token was ended: one active session, and the old bearer is refused.
+      const fresh = restarted.storedSession!.token;
+      await waitFor(async () => expect(await status('/auth/me', saved!.token)).toBe(401));
+      const sessions = await fetch(`${service.apiUrl}/sessions`, {
+        headers: { Authorization: `Bearer ${fresh}` },
+      }).then((r) => r.json() as Promise<{ data: { is_current: boolean }[] }>);
+      expect(sessions.data.map((s) => s.is_current)).toEqual([true]);
     });
 
     it('shows the service refusal for a wrong password and stores nothing', async () => {
@@ -107,6 +122,16 @@ describe.skipIf(!binary)(
       expect(await screen.findByText('Verification email sent.')).toBeInTheDocument();
       await user.click(screen.getByRole('button', { name: 'Back' }));
       expect(screen.getByLabelText('Email')).toHaveValue('unverified@example.com');
+      // Leaving the panel ends the token it kept for resending.
+      const logout = await waitFor(() => {
+        const call = bridge.calls.find((m) => m.op === 'http_send' && m.url.endsWith('/logout'));
+        expect(call).toBeDefined();
+        return call as Extract<typeof call, { op: 'http_send' }>;
+      });
+      const bearer = logout.headers.find(([name]) => name === 'Authorization')![1];
+      await waitFor(async () =>
+        expect(await status('/auth/me', bearer.replace('Bearer ', ''))).toBe(401),
+      );
       expect(bridge.storedSession).toBeNull();
       expect(bridge.commandCalls('keychain_save_session')).toEqual([]);
       expect(screen.queryByRole('button', { name: 'Lock vault' })).not.toBeInTheDocument();
