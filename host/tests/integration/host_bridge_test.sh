@@ -9,7 +9,7 @@ set -euo pipefail
 BIN=$(realpath "$1")
 source "$(dirname "$0")/session.sh"
 it_enter_session bridge-it Xvfb WebKitWebDriver curl python3
-export ORVELLE_API_URL=http://127.0.0.1:1/api
+export ORVELLE_API_URL=http://127.0.0.1:1/api/  # the trailing slash is removed at start
 fail() { echo "FAIL: $*"; [[ -f $TMP/driver.log ]] && sed 's/^/  driver: /' "$TMP/driver.log"; exit 1; }
 it_start_display
 

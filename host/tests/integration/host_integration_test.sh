@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real `orvelle` binary under Xvfb + openbox in a private D-Bus session, with HOME and
 # the XDG directories in a temporary folder, and checks the windows, the Ctrl+Shift+K toggle, the
-# focus-loss rule, closing the main window, the single-instance hand-over and start failures.
+# focus-loss rule, closing the main window, the single-instance hand-over and start failures
+# (no display, unsafe service addresses).
 # Usage: host_integration_test.sh path/to/orvelle   (exit 77 = skipped: a tool is missing)
 set -euo pipefail
 
@@ -19,6 +20,20 @@ set -e
 grep -q "^error while running Orvelle desktop" "$TMP/nodisplay.err" ||
   fail "start without a display did not say why: $(cat "$TMP/nodisplay.err")"
 pass "no display: exit $code, $(head -1 "$TMP/nodisplay.err")"
+
+# --- unsafe service addresses: refused before anything starts ------------------------------------
+for unsafe in ORVELLE_API_URL=http://vault.example/api ORVELLE_WEBSITE_URL=ftp://www.example \
+  ORVELLE_BREACH_URL=http://192.168.1.5/range; do
+  set +e
+  env "$unsafe" "$BIN" >"$TMP/unsafe.out" 2>"$TMP/unsafe.err"
+  code=$?
+  set -e
+  variable=${unsafe%%=*}
+  ((code == 1)) || fail "$unsafe: exit $code"
+  [[ $(wc -l <"$TMP/unsafe.err") == 1 ]] && grep -q "^error while running Orvelle desktop: $variable .*https://" "$TMP/unsafe.err" ||
+    fail "$unsafe: stderr was: $(cat "$TMP/unsafe.err")"
+done
+pass "unsafe address: exit 1, $(cat "$TMP/unsafe.err")"
 
 # --- a virtual screen with a window manager ------------------------------------------------------
 it_start_display

@@ -16,7 +16,6 @@
 #include "core/settings.h"
 #include "core/window_rules.h"
 #include "core/window_table.h"
-#include "platform/linux/desktop_integration.h"
 #include "platform/linux/gio_url_opener.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/soup_http_service.h"
@@ -52,7 +51,7 @@ std::string user_dir(const char* base) {
 
 class DesktopApp {
  public:
-  explicit DesktopApp(StartOptions options);
+  DesktopApp(StartOptions options, Settings settings);
   ~DesktopApp();
   int run(int argc, char** argv);
 
@@ -68,9 +67,6 @@ class DesktopApp {
   void bring_up_main();
   void fail(const std::exception& error);
   void on_window_event(const std::string& label, WindowEvent event);
-  void request_lock(LockReason reason);
-  void show_quick_search();
-  void grab_shortcut_x11();
 
   StartOptions options_;
   // Shell services, in the order they are added.
@@ -88,17 +84,7 @@ class DesktopApp {
   std::unique_ptr<CredentialStore> credential_store_;
 #endif
   CommandRegistry commands_;
-  // The status icon, locking with the system, the settings of this device, the shortcut's
-  // backend.
-  DesktopIntegration integration_{
-      {[this] { bring_up_main(); }, [this] { show_quick_search(); },
-       [this](LockReason reason) { request_lock(reason); },
-       [this] { g_application_quit(G_APPLICATION(application_)); },
-       [this] { handle_shortcut(windows_, kQuickSearchShortcut, KeyState::Pressed); },
-       [this] { grab_shortcut_x11(); }},
-      clipboard_,
-      commands_};
-  Settings settings_ = load_settings([](const char* name) { return std::getenv(name); });
+  Settings settings_;
   PermissionManifest permissions_{{desktop_capability()}};
   EventBus events_{windows_};
   BridgeDispatcher bridge_{{commands_, permissions_, settings_, deep_links_, events_, windows_,
@@ -111,7 +97,8 @@ class DesktopApp {
   int exit_status_ = EXIT_SUCCESS;
 };
 
-DesktopApp::DesktopApp(StartOptions options) : options_(options) {
+DesktopApp::DesktopApp(StartOptions options, Settings settings)
+    : options_(options), settings_(std::move(settings)) {
 #ifdef ORVELLE_HAVE_SESSION
   credential_store_ = make_platform_credential_store();
   register_session_commands(commands_, *credential_store_);
@@ -196,8 +183,12 @@ void DesktopApp::start() {
   }
   // Start-up hook. Without the shortcut the program still works, so its loss is reported and
   // the start goes on.
-  integration_.start_shortcut();
-  integration_.start();
+  try {
+    shortcut_.register_shortcut(kQuickSearchShortcut);
+  } catch (const std::exception& e) {
+    std::cerr << "Orvelle: the quick-search shortcut Ctrl+Shift+K is unavailable (" << e.what()
+              << ")\n";
+  }
 }
 
 void DesktopApp::create_window(const WindowConfig& config) {
@@ -220,48 +211,6 @@ void DesktopApp::on_window_event(const std::string& label, WindowEvent event) {
   if (event == WindowEvent::Destroyed) {
     bridge_.forget_window(label);
     windows_.remove(label);
-  }
-}
-
-// The vault locks in the main page; the host drops its own copy of the item names at once, so a
-// lock holds even when the main window is closed or its page does not answer.
-void DesktopApp::request_lock(LockReason reason) {
-#ifdef ORVELLE_HAVE_QUICKSEARCH
-  quicksearch_index_.clear();
-#endif
-  if (WindowHandle* quick = windows_.find(kQuickSearchWindow)) {
-    try {
-      quick->hide();
-    } catch (const std::exception&) {
-    }
-  }
-  if (!windows_.find(kMainWindow)) return;
-  try {
-    events_.emit(kLockRequestedEvent, {{"reason", lock_reason_name(reason)}},
-                 std::string(kMainWindow));
-  } catch (const std::exception& e) {
-    std::cerr << "Orvelle: could not ask the main window to lock: " << e.what() << "\n";
-  }
-}
-
-void DesktopApp::grab_shortcut_x11() {
-  try {
-    shortcut_.register_shortcut(kQuickSearchShortcut);
-  } catch (const std::exception& e) {
-    std::cerr << "Orvelle: the quick-search shortcut Ctrl+Shift+K is unavailable (" << e.what()
-              << ")\n";
-  }
-}
-
-// The tray's "Quick search": like the shortcut's press, but never hides.
-void DesktopApp::show_quick_search() {
-  WindowHandle* quick = windows_.find(kQuickSearchWindow);
-  if (!quick) return;
-  for (auto step : {&WindowHandle::center, &WindowHandle::show, &WindowHandle::set_focus}) {
-    try {
-      (quick->*step)();
-    } catch (const std::exception&) {
-    }
   }
 }
 
@@ -335,6 +284,15 @@ int run_desktop(int argc, char** argv) {
   args.push_back(nullptr);
   char** rest = args.data();
 
+  // Unsafe service addresses stop the start before anything is shown or sent.
+  Settings settings;
+  try {
+    settings = load_settings([](const char* name) { return std::getenv(name); });
+  } catch (const SettingsError& e) {
+    std::cerr << kStartFailure << ": " << e.what() << "\n";
+    return EXIT_FAILURE;
+  }
+
   g_set_prgname("orvelle");
   g_set_application_name(std::string(identity::kProductName).c_str());
   gdk_set_allowed_backends("x11,*");
@@ -347,7 +305,7 @@ int run_desktop(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   try {
-    DesktopApp app(options);
+    DesktopApp app(options, std::move(settings));
     return app.run(count, rest);
   } catch (const std::exception& e) {
     std::cerr << kStartFailure << ": " << e.what() << "\n";
