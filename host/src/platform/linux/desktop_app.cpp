@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/window_rules.h"
 #include "core/window_table.h"
+#include "platform/linux/desktop_integration.h"
 #include "platform/linux/gio_url_opener.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/soup_http_service.h"
@@ -67,6 +68,9 @@ class DesktopApp {
   void bring_up_main();
   void fail(const std::exception& error);
   void on_window_event(const std::string& label, WindowEvent event);
+  void request_lock(LockReason reason);
+  void show_quick_search();
+  void grab_shortcut_x11();
 
   StartOptions options_;
   // Shell services, in the order they are added.
@@ -84,6 +88,16 @@ class DesktopApp {
   std::unique_ptr<CredentialStore> credential_store_;
 #endif
   CommandRegistry commands_;
+  // The status icon, locking with the system, the settings of this device, the shortcut's
+  // backend.
+  DesktopIntegration integration_{
+      {[this] { bring_up_main(); }, [this] { show_quick_search(); },
+       [this](LockReason reason) { request_lock(reason); },
+       [this] { g_application_quit(G_APPLICATION(application_)); },
+       [this] { handle_shortcut(windows_, kQuickSearchShortcut, KeyState::Pressed); },
+       [this] { grab_shortcut_x11(); }},
+      clipboard_,
+      commands_};
   Settings settings_;
   PermissionManifest permissions_{{desktop_capability()}};
   EventBus events_{windows_};
@@ -183,12 +197,8 @@ void DesktopApp::start() {
   }
   // Start-up hook. Without the shortcut the program still works, so its loss is reported and
   // the start goes on.
-  try {
-    shortcut_.register_shortcut(kQuickSearchShortcut);
-  } catch (const std::exception& e) {
-    std::cerr << "Orvelle: the quick-search shortcut Ctrl+Shift+K is unavailable (" << e.what()
-              << ")\n";
-  }
+  integration_.start_shortcut();
+  integration_.start();
 }
 
 void DesktopApp::create_window(const WindowConfig& config) {
@@ -211,6 +221,48 @@ void DesktopApp::on_window_event(const std::string& label, WindowEvent event) {
   if (event == WindowEvent::Destroyed) {
     bridge_.forget_window(label);
     windows_.remove(label);
+  }
+}
+
+// The vault locks in the main page; the host drops its own copy of the item names at once, so a
+// lock holds even when the main window is closed or its page does not answer.
+void DesktopApp::request_lock(LockReason reason) {
+#ifdef ORVELLE_HAVE_QUICKSEARCH
+  quicksearch_index_.clear();
+#endif
+  if (WindowHandle* quick = windows_.find(kQuickSearchWindow)) {
+    try {
+      quick->hide();
+    } catch (const std::exception&) {
+    }
+  }
+  if (!windows_.find(kMainWindow)) return;
+  try {
+    events_.emit(kLockRequestedEvent, {{"reason", lock_reason_name(reason)}},
+                 std::string(kMainWindow));
+  } catch (const std::exception& e) {
+    std::cerr << "Orvelle: could not ask the main window to lock: " << e.what() << "\n";
+  }
+}
+
+void DesktopApp::grab_shortcut_x11() {
+  try {
+    shortcut_.register_shortcut(kQuickSearchShortcut);
+  } catch (const std::exception& e) {
+    std::cerr << "Orvelle: the quick-search shortcut Ctrl+Shift+K is unavailable (" << e.what()
+              << ")\n";
+  }
+}
+
+// The tray's "Quick search": like the shortcut's press, but never hides.
+void DesktopApp::show_quick_search() {
+  WindowHandle* quick = windows_.find(kQuickSearchWindow);
+  if (!quick) return;
+  for (auto step : {&WindowHandle::center, &WindowHandle::show, &WindowHandle::set_focus}) {
+    try {
+      (quick->*step)();
+    } catch (const std::exception&) {
+    }
   }
 }
 
