@@ -301,6 +301,7 @@ TEST_F(BridgeTest, ClipboardOpenerAndDeepLinks) {
   EXPECT_TRUE(ok({{"op", "deep_links_current"}}).is_null());
   deep_links.open({"orvelle://join-org/x"});
   EXPECT_EQ(ok({{"op", "deep_links_current"}}), json::array({"orvelle://join-org/x"}));
+  EXPECT_TRUE(ok({{"op", "deep_links_current"}}).is_null()) << "start links act once";
 }
 
 TEST_F(BridgeTest, WindowActionsTargetTheSenderUnlessLabelled) {

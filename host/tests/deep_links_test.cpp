@@ -30,6 +30,16 @@ TEST(DeepLinks, FirstBatchBecomesStartLinksAndLaterOnesAreAnnounced) {
   EXPECT_FALSE(nothing_useful.announce);
 }
 
+TEST(DeepLinks, StartLinksAreHandedOutOnce) {
+  DeepLinks links;
+  links.open({"orvelle://join-org/7?name=Acme#key"});
+  EXPECT_EQ(links.take_start_links(), (Links{"orvelle://join-org/7?name=Acme#key"}));
+  EXPECT_FALSE(links.take_start_links().has_value());
+  // Later links are announced as before; they never become start links.
+  EXPECT_TRUE(links.open({"orvelle://settings"}).announce);
+  EXPECT_FALSE(links.take_start_links().has_value());
+}
+
 TEST(DeepLinks, LinksAfterAPlainStartAreAnnounced) {
   DeepLinks links;
   links.finish_start();

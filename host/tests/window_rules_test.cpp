@@ -87,5 +87,24 @@ TEST_F(ShortcutTest, FocusLossHidesOnlyTheQuickSearchWindow) {
   EXPECT_NO_THROW(handle_window_event(windows, "quicksearch", WindowEvent::FocusLost));
 }
 
+// Only the main page holds the unlocked vault; the quick-search page reloading ends nothing.
+TEST(UnlockedPage, EndsWhenTheMainWindowGoesOrItsPageUnloads) {
+  const struct {
+    const char* label;
+    WindowEvent event;
+    bool ends;
+  } cases[] = {
+      {"main", WindowEvent::Destroyed, true},
+      {"main", WindowEvent::PageUnloaded, true},
+      {"main", WindowEvent::CloseRequested, false},
+      {"main", WindowEvent::FocusLost, false},
+      {"quicksearch", WindowEvent::Destroyed, false},
+      {"quicksearch", WindowEvent::PageUnloaded, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ends_unlocked_page(c.label, c.event), c.ends)
+        << c.label << " " << static_cast<int>(c.event);
+}
+
 }  // namespace
 }  // namespace orvelle

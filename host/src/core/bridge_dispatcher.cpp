@@ -178,7 +178,7 @@ void BridgeDispatcher::route(const std::string& sender, const json& message, con
     reply(BridgeReply::success(nullptr));
   } else if (op == "deep_links_current") {
     p.require(sender, Grant::DeepLinksCurrent);
-    auto links = s_.deep_links.start_links();
+    auto links = s_.deep_links.take_start_links();
     reply(BridgeReply::success(links ? json(*links) : json(nullptr)));
   } else if (op == "window") {
     reply(BridgeReply::success(window(sender, message)));

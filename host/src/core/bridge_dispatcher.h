@@ -33,7 +33,7 @@ struct BridgeServices {
   const CommandRegistry& commands;
   const PermissionManifest& permissions;
   const Settings& settings;
-  const DeepLinks& deep_links;
+  DeepLinks& deep_links;  // its start links are handed out once
   EventBus& events;
   WindowDirectory& windows;
   Clipboard& clipboard;

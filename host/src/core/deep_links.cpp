@@ -27,4 +27,10 @@ std::optional<std::vector<std::string>> DeepLinks::start_links() const {
   return start_links_;
 }
 
+std::optional<std::vector<std::string>> DeepLinks::take_start_links() {
+  auto links = start_links();
+  start_links_.clear();
+  return links;
+}
+
 }  // namespace orvelle

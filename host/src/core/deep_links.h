@@ -25,6 +25,9 @@ class DeepLinks {
 
   // The links the process was started with, or nullopt when there were none.
   std::optional<std::vector<std::string>> start_links() const;
+  // The start links, handed out once: a link acts for the first page that asks (the unlocked
+  // main window), not again after a lock and unlock or a reload, possibly for another account.
+  std::optional<std::vector<std::string>> take_start_links();
 
   static bool is_deep_link(const std::string& uri);
 

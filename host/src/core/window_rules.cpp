@@ -47,4 +47,9 @@ void handle_window_event(WindowDirectory& windows, std::string_view label, Windo
   if (WindowHandle* window = windows.find(label)) ignoring_failure([&] { window->hide(); });
 }
 
+bool ends_unlocked_page(std::string_view label, WindowEvent event) {
+  return label == kMainWindow &&
+         (event == WindowEvent::Destroyed || event == WindowEvent::PageUnloaded);
+}
+
 }  // namespace orvelle

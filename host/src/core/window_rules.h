@@ -19,6 +19,7 @@ enum class WindowEvent {
   ScaleChanged,
   DragDrop,
   ThemeChanged,
+  PageUnloaded,  // the window's page went away: a new load started, or its web process ended
 };
 
 // A press of exactly Control+Shift+K hides the quick-search window when it is visible and
@@ -27,5 +28,10 @@ void handle_shortcut(WindowDirectory& windows, const Shortcut& shortcut, KeyStat
 
 // The quick-search window hides when it loses focus; every other event does nothing.
 void handle_window_event(WindowDirectory& windows, std::string_view label, WindowEvent event);
+
+// The unlocked vault lives only in the main window's page, and so does the copy responder of the
+// quick-search window. When that page goes (the window is destroyed, the page reloads or its web
+// process ends), item names must not stay searchable: true means clear the quick-search index.
+bool ends_unlocked_page(std::string_view label, WindowEvent event);
 
 }  // namespace orvelle

@@ -50,6 +50,7 @@ def main():
     expect("WebDriver session opens", bool(session), True)
     try:
         checks()
+        index_goes_with_the_main_page()
     finally:
         call("DELETE", f"/session/{session}", timeout=30)
 
@@ -145,6 +146,78 @@ def checks():
     time.sleep(1)  # a navigation would have started by now; the page must still be the app's
     expect("navigation to another origin is refused",
            call("GET", f"/session/{session}/url").startswith("orvelle-ui://app/"), True)
+
+
+
+def wait_for(what, probe, timeout=30):
+    """Polls probe() until it returns a truthy value; fails the run after timeout seconds."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            value = probe()
+            if value:
+                return value
+        except Exception:  # noqa: BLE001 - a page that is reloading answers with errors
+            pass
+        time.sleep(0.2)
+    print(f"FAIL: {what}: not within {timeout} s")
+    sys.exit(1)
+
+
+ENTRY = {"id": "41", "type": "login", "name": "Acme Mail", "subtitle": "alex@acme.example"}
+
+
+def fill_index():
+    bridge({"op": "invoke", "command": "quicksearch_set_index", "args": {"entries": [ENTRY]}})
+    return bridge({"op": "invoke", "command": "quicksearch_search", "args": {"query": "acme"}})
+
+
+def search_acme():
+    return bridge({"op": "invoke", "command": "quicksearch_search", "args": {"query": "acme"}})
+
+
+def page_is_ready():
+    return js("document.readyState === 'complete' && !!window.webkit") is True
+
+
+def index_goes_with_the_main_page():
+    """The unlocked vault lives in the main page: when that page goes, its names go too."""
+    handles = call("GET", f"/session/{session}/window/handles")
+    main = call("GET", f"/session/{session}/window")
+    quick = next(h for h in handles if h != main)
+
+    expect("the index answers while the main page lives", fill_index(), [ENTRY])
+    js("(() => { setTimeout(() => location.reload(), 50); return 1; })()")
+    time.sleep(1)
+    wait_for("the reloaded main page", page_is_ready)
+    expect("main page reloaded: the index is empty", search_acme(), [])
+
+    # A crashed web process is reloaded by the host the same way (a new load of the main page,
+    # besides its own termination signal); WebDriver cannot follow it there, since a session ends
+    # with the web process it drives. The host's unit tests hold that rule.
+
+    expect("the index is filled once more", fill_index(), [ENTRY])
+    call("DELETE", f"/session/{session}/window")  # closes the main window
+    call("POST", f"/session/{session}/window", {"handle": quick})
+    expect("main window closed: the quick-search page finds nothing", search_acme(), [])
+
+    # Nobody answers a copy request now: the box says so instead of "Copying…" for ever.
+    bridge({"op": "invoke", "command": "quicksearch_set_index", "args": {"entries": [ENTRY]}})
+    js("""(() => {
+        const input = document.querySelector('input');
+        const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+        setValue.call(input, 'acme');
+        input.dispatchEvent(new Event('input', {bubbles: true}));
+        return 1;
+      })()""")
+    wait_for("the quick-search row", lambda: js(
+        "document.querySelectorAll('[role=option]').length") == 1, 10)
+    js("""(() => { document.querySelector('input').dispatchEvent(
+        new KeyboardEvent('keydown', {key: 'Enter', bubbles: true})); return 1; })()""")
+    expect("a copy is asked for", js("document.body.innerText.includes('Copying…')"), True)
+    wait_for("the failed copy line",
+             lambda: js("document.body.innerText.includes('Could not copy that item.')"), 10)
+    print("ok - a copy nobody answers ends with \"Could not copy that item.\"")
 
 
 main()

@@ -2,7 +2,8 @@
 # Drives the real `orvelle --automation` through WebKitWebDriver under Xvfb in a private D-Bus
 # session and checks the bridge end to end: identity, host commands, HTTP through libsoup against a
 # loopback server (body, headers, no-body statuses, cancel, refused schemes), the clipboard, window
-# control, events, the content security policy and refused navigation.
+# control, events, the content security policy, refused navigation, and the quick-search index
+# going with the main page (reload, window closed) and a copy nobody answers.
 # Usage: host_bridge_test.sh path/to/orvelle   (exit 77 = skipped: a tool is missing)
 set -euo pipefail
 

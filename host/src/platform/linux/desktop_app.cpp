@@ -218,6 +218,10 @@ void DesktopApp::create_window(const WindowConfig& config) {
 
 void DesktopApp::on_window_event(const std::string& label, WindowEvent event) {
   handle_window_event(windows_, label, event);
+#ifdef ORVELLE_HAVE_QUICKSEARCH
+  // Whatever way the main page went, its copy responder went with it: no names may stay behind.
+  if (ends_unlocked_page(label, event)) quicksearch_index_.clear();
+#endif
   if (event == WindowEvent::Destroyed) {
     bridge_.forget_window(label);
     windows_.remove(label);

@@ -202,6 +202,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   auto* self = static_cast<WebWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     self->page_loaded_ = false;
+    self->on_event_(self->label_, WindowEvent::PageUnloaded);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->page_loaded_ = true;
     auto pending = std::move(self->pending_events_);
@@ -214,8 +215,9 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 // or unlocks anew; nothing decrypted was kept anywhere else).
 void WebWindow::on_web_process_terminated(WebKitWebView* view,
                                           WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto* self = static_cast<WebWindow*>(data);
+  self->on_event_(self->label_, WindowEvent::PageUnloaded);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   std::cerr << "Orvelle: the page of window \"" << self->label_ << "\" "
             << (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                                                                    : "crashed")
