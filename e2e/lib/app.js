@@ -40,10 +40,13 @@ const CONSOLE_HOOK = `
   }`;
 
 export class App {
-  /** Starts the program through WebKitWebDriver and waits until the main page has rendered. */
-  static async launch(harness) {
+  /**
+   * Starts the program through WebKitWebDriver and waits until the main page has rendered.
+   * `args` are passed after `--automation` (an `orvelle:` link to start with, say).
+   */
+  static async launch(harness, { args = [] } = {}) {
     const capabilities = new Capabilities({
-      'webkitgtk:browserOptions': { binary: harness.binaries.app, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: harness.binaries.app, args: ['--automation', ...args] },
     });
     const before = new Set(processTree(harness.webDriver.pid));
     const driver = await WebDriver.createSession(
@@ -193,6 +196,21 @@ export class App {
   /** The element whose own text is exactly `text` (a list row's name, a heading, a label). */
   byText(text) {
     return this.element(`//*[normalize-space(text()) = ${xpathLiteral(text)}]`, `"${text}"`);
+  }
+
+  /** Runs a host command from the main page, as the pages do; resolves to its answer. */
+  async invokeHost(command, args = {}) {
+    await this.useMain();
+    const answer = await this.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.orvelle
+         .postMessage({ op: 'invoke', command: arguments[0], args: arguments[1] })
+         .then((value) => done({ value }), (error) => done({ error: error.message }));`,
+      command,
+      args,
+    );
+    if (answer.error !== undefined) throw new Error(`${command}: ${answer.error}`);
+    return answer.value;
   }
 
   async consoleLines() {

@@ -164,12 +164,12 @@ export class Harness {
     const [, address] = await waitForOutput(bus, /^(unix:\S+)$/m, 'the private D-Bus session');
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
     // An empty line on standard input unlocks (and creates) the login collection.
-    const keyring = this.processes.start(
+    const keyring = (this.keyring = this.processes.start(
       'gnome-keyring-daemon',
       'gnome-keyring-daemon',
       ['--foreground', '--unlock', '--components=secrets'],
       { env: this.env, logFile: join(this.logs, 'keyring.log'), stdin: 'pipe' },
-    );
+    ));
     keyring.stdin.end('\n');
     await waitUntil(
       async () =>
@@ -209,6 +209,12 @@ export class Harness {
     this.env.ORVELLE_API_URL = `${origin}/api`;
     this.env.ORVELLE_WEBSITE_URL = origin;
     this.env.ORVELLE_BREACH_URL = `${origin}/breach`;
+  }
+
+  /** Stops gnome-keyring: the bus then has no Secret Service, as on a minimal desktop. */
+  async stopKeyring() {
+    if (this.keyring) await this.processes.stop(this.keyring);
+    this.keyring = null;
   }
 
   /** Stops the reference service (the program then cannot reach it). */

@@ -19,12 +19,12 @@ export function freshResultsDir() {
  * Starts the program, hands it to `story`, then saves `<slug>.png` (the main window) and
  * `<slug>.screen.png` (the whole display, quick-search box included) and ends the program. When
  * the story throws, `<slug>.console.txt`, `<slug>.service.log` and `<slug>.app.log` (WebKitWebDriver
- * and the program's own output) are saved too.
+ * and the program's own output) are saved too. `launchOptions` go to `App.launch`.
  */
-export async function withApp(harness, slug, story) {
+export async function withApp(harness, slug, story, launchOptions = {}) {
   let app;
   try {
-    app = await App.launch(harness);
+    app = await App.launch(harness, launchOptions);
   } catch (error) {
     if (existsSync(harness.serviceLog)) copyFileSync(harness.serviceLog, join(resultsDir, `${slug}.service.log`));
     if (existsSync(harness.appLog)) copyFileSync(harness.appLog, join(resultsDir, `${slug}.app.log`));
