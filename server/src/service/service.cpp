@@ -4,6 +4,7 @@
 #include "http/router.h"
 #include "service/accounts.h"
 #include "service/context.h"
+#include "service/keys/routes.h"
 #include "storage/migrations.h"
 
 namespace orvelle {
@@ -29,6 +30,7 @@ struct Service::Impl {
     register_vault_routes(router, ctx);
     register_account_routes(router, ctx);
     register_plan_routes(router, ctx);
+    keys::register_routes(router, ctx);
     register_website_routes(router, ctx);
   }
 };
