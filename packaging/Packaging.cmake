@@ -6,6 +6,10 @@
 # ran against, with no second build and no debhelper tool chain; dpkg-shlibdeps still declares
 # the shared-library dependencies.
 
+if(WIN32)
+  return()  # Debian packages are for the Linux build only
+endif()
+
 set(pkg_dir ${CMAKE_CURRENT_LIST_DIR})
 include(GNUInstallDirs)
 

@@ -170,6 +170,10 @@ describe('window, clipboard, opener, settings', () => {
     expect(await clipboardReadText()).toBeNull();
     await clipboardWriteText('secret');
     expect(fake.clipboardText).toBe('secret');
+    expect(fake.clipboardSecret).toBe(true);
+    await clipboardWriteText('https://example.com/', { secret: false });
+    expect(fake.clipboardSecret).toBe(false);
+    await clipboardWriteText('secret');
     expect(await clipboardReadText()).toBe('secret');
     await openUrl('https://example.com/vault/billing');
     await expect(openUrl('file:///etc/passwd')).rejects.toThrow('not allowed');

@@ -125,8 +125,15 @@ function readHttpAnswer(answer: unknown): HttpResponse {
   };
 }
 
-export async function clipboardWriteText(text: string): Promise<void> {
-  await post({ op: 'clipboard_write_text', text });
+/**
+ * Copies text. What a password manager copies is secret unless the caller says otherwise: the
+ * host hides a secret from clipboard managers and clears it after the time this device chose.
+ */
+export async function clipboardWriteText(
+  text: string,
+  { secret = true }: { secret?: boolean } = {},
+): Promise<void> {
+  await post({ op: 'clipboard_write_text', text, secret });
 }
 
 export async function clipboardReadText(): Promise<string | null> {

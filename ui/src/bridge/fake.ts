@@ -68,6 +68,8 @@ export interface FakeBridge extends Bridge {
   readonly openedUrls: string[];
   /** The shared clipboard; tests may set it. */
   clipboardText: string | null;
+  /** Whether the last copy was offered as a secret. */
+  readonly clipboardSecret: boolean;
   /** The stored session record; tests may set it. */
   storedSession: FakeSession | null;
   /** The quick-search index as last set. */
@@ -98,6 +100,7 @@ class FakeHost {
   storedSession: FakeSession | null;
   index: FakeQuickSearchEntry[] = [];
   clipboard: string | null = null;
+  clipboardSecret = false;
   readonly windows = new Map<string, FakeWindowState>();
   readonly bridges = new Map<string, FakeWindowBridge>();
   readonly emitted: EmittedEvent[] = [];
@@ -208,6 +211,9 @@ class FakeWindowBridge implements FakeBridge {
   get clipboardText() {
     return this.host.clipboard;
   }
+  get clipboardSecret() {
+    return this.host.clipboardSecret;
+  }
   set clipboardText(text: string | null) {
     this.host.clipboard = text;
   }
@@ -285,6 +291,7 @@ class FakeWindowBridge implements FakeBridge {
         return null;
       case 'clipboard_write_text':
         this.host.clipboard = requireString(m, 'text');
+        this.host.clipboardSecret = m.secret === true;
         return null;
       case 'clipboard_read_text':
         return this.host.clipboard;

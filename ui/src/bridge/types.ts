@@ -14,7 +14,7 @@ export type HostMessage =
       body?: string;
     }
   | { op: 'http_cancel'; requestId: string }
-  | { op: 'clipboard_write_text'; text: string }
+  | { op: 'clipboard_write_text'; text: string; secret?: boolean }
   | { op: 'clipboard_read_text' }
   | { op: 'open_url'; url: string }
   | { op: 'reveal_file'; path: string }

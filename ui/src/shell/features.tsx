@@ -1,3 +1,4 @@
+import { HostLockListener, accountRoutes } from '@/account';
 import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
@@ -6,10 +7,15 @@ import type { AppRoute } from './routes';
 
 /** Screens the features offer for the route table. */
 export function featureRoutes(): readonly AppRoute[] {
-  return vaultRoutes;
+  return [...vaultRoutes, ...accountRoutes];
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */
 export function FeatureBackground() {
-  return <QuickSearchBridge />;
+  return (
+    <>
+      <QuickSearchBridge />
+      <HostLockListener />
+    </>
+  );
 }

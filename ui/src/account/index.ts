@@ -1,0 +1,14 @@
+// Account and settings. For now: the settings of this device and the host's lock requests.
+
+export { accountRoutes } from './routes';
+export { SettingsScreen } from './SettingsScreen';
+export { ThisDeviceSection } from './ThisDeviceSection';
+export { HostLockListener } from './HostLockListener';
+export { LOCK_REQUESTED_EVENT, useHostLockRequests } from './useHostLockRequests';
+export {
+  CLEAR_CLIPBOARD_CHOICES,
+  LOCK_AFTER_CHOICES,
+  loadDeviceSettings,
+  saveDeviceSettings,
+  type DeviceSettings,
+} from './deviceSettings';
