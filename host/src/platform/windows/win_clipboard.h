@@ -15,8 +15,7 @@ inline constexpr wchar_t kCloudClipboardFormat[] = L"CanUploadToCloudClipboard";
 class WinClipboard : public Clipboard {
  public:
   void write_text(const std::string& text) override;
-  // Overrides Clipboard::write_secret where the interface has it; callable directly otherwise.
-  void write_secret(const std::string& text);
+  void write_secret(const std::string& text) override;
   void read_text(std::function<void(std::optional<std::string>)> done) override;
 
  private:
