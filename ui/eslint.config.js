@@ -5,26 +5,20 @@ import tseslint from 'typescript-eslint';
 
 // Subsystems talk to the host only through the bridge client, and to each other only
 // through the modules they export: a feature never reaches into another feature's files.
-const featureBoundaries = {
-  'no-restricted-imports': [
-    'error',
-    {
-      patterns: [
-        {
-          group: ['**/bridge/hostBridge', '**/bridge/hostBridge.ts'],
-          message: 'Use the bridge client (src/bridge) instead of the host transport.',
-        },
-        {
-          // `@/feature/file` reaches into another feature. Only these are imported by path: the
-          // fake host and the test-support folder (tests), the page root (page entry and tests
-          // that run the whole page) and the style sheets.
-          regex: '^@/(?!bridge/fake$|shell/App$|testing/|assets/)[^/]+/',
-          message: "Import another feature through its index ('@/feature'), never its files.",
-        },
-      ],
-    },
-  ],
+const hostTransport = {
+  group: ['**/bridge/hostBridge', '**/bridge/hostBridge.ts'],
+  message: 'Use the bridge client (src/bridge) instead of the host transport.',
 };
+const deepFeatureImport = {
+  // `@/feature/file` reaches into another feature. Only these are imported by path: the fake
+  // host and the test-support folder (tests), the page root (page entry and tests that run the
+  // whole page) and the style sheets. Benchmarks (bench/) stand outside the features.
+  regex: '^@/(?!bridge/fake$|shell/App$|testing/|assets/)[^/]+/',
+  message: "Import another feature through its index ('@/feature'), never its files.",
+};
+const restrictedImports = (patterns) => ({
+  'no-restricted-imports': ['error', { patterns }],
+});
 
 export default tseslint.config(
   { ignores: ['dist', 'node_modules', 'coverage'] },
@@ -37,7 +31,11 @@ export default tseslint.config(
     rules: {
       ...reactHooks.configs.recommended.rules,
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
-      ...featureBoundaries,
+      ...restrictedImports([hostTransport, deepFeatureImport]),
     },
+  },
+  {
+    files: ['bench/**/*.{ts,tsx}'],
+    rules: restrictedImports([hostTransport]),
   },
 );
