@@ -11,20 +11,25 @@ mode=${1:?mode: start, run or stop}
 state=${2:?state file}
 shift 2
 
+# $1: the session folder. Wine sees only it: HOME and the XDG folders too, so nothing (menu
+# entries, MIME types) lands in the user's own.
 quiet_wine_env() {
-  export WINEDEBUG=-all WINEARCH=win64
-  # No Mono or Gecko installers (dialogs, downloads) while the prefix boots.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDEBUG=-all WINEARCH=win64 WINEPREFIX=$1/prefix
+  # No Mono or Gecko installers (dialogs, downloads) while the prefix boots, no menu entries.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export HOME=$1/home XDG_DATA_HOME=$1/data XDG_CONFIG_HOME=$1/config XDG_CACHE_HOME=$1/cache
+  mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 }
 
 stop_session() {
   [[ -f "$state" ]] || return 0
   # shellcheck disable=SC1090
   source "$state"
-  quiet_wine_env
-  WINEPREFIX=$ORVELLE_WINE_DIR/prefix wineserver -k 2>/dev/null || true
+  quiet_wine_env "$ORVELLE_WINE_DIR"
+  wineserver -k 2>/dev/null || true
   for _ in $(seq 1 50); do
-    WINEPREFIX=$ORVELLE_WINE_DIR/prefix wineserver -k 2>/dev/null || break
+    wineserver -k 2>/dev/null || break
     sleep 0.1
   done
   if [[ -n "${ORVELLE_WINE_XVFB_PID:-}" ]]; then kill "$ORVELLE_WINE_XVFB_PID" 2>/dev/null || true; fi
@@ -51,9 +56,8 @@ case $mode in
       exit 1
     fi
     echo "ORVELLE_WINE_DISPLAY=:$(cat "$dir/display")" >>"$state"
-    quiet_wine_env
-    export WINEPREFIX=$dir/prefix DISPLAY=:$(cat "$dir/display")
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    quiet_wine_env "$dir"
+    export DISPLAY=:$(cat "$dir/display")
     started=$(date +%s)
     mkdir -p "$WINEPREFIX"
     # Detached from our output: ctest waits for every holder of the test's pipes to exit.
@@ -75,9 +79,8 @@ case $mode in
     fi
     # shellcheck disable=SC1090
     source "$state"
-    quiet_wine_env
-    export WINEPREFIX=$ORVELLE_WINE_DIR/prefix DISPLAY=$ORVELLE_WINE_DISPLAY
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+    quiet_wine_env "$ORVELLE_WINE_DIR"
+    export DISPLAY=$ORVELLE_WINE_DISPLAY
     exec wine "$@"
     ;;
   stop)
