@@ -70,7 +70,7 @@ export function ActionPlanCard() {
   const hasPlan = !!plan && plan.plan !== '';
   const generated = hasPlan && plan.generatedAt ? generatedLine(plan.generatedAt) : null;
   return (
-    <Card className="vault-section" aria-label="AI action plan">
+    <Card className="vault-section" role="region" aria-label="AI action plan">
       <div className="vault-section__header">
         <h2 className="vault-plan__title">
           <SparklesIcon size={18} /> AI action plan

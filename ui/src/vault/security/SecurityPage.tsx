@@ -47,7 +47,7 @@ function AuditList({
   now: number;
 }) {
   return (
-    <Card className="vault-section" aria-label={title}>
+    <Card className="vault-section" role="region" aria-label={title}>
       <h2>
         {title} ({items.length})
       </h2>
