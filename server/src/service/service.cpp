@@ -5,6 +5,7 @@
 #include "service/accounts.h"
 #include "service/context.h"
 #include "service/keys/routes.h"
+#include "service/shares/routes.h"
 #include "storage/migrations.h"
 
 namespace orvelle {
@@ -31,6 +32,8 @@ struct Service::Impl {
     register_account_routes(router, ctx);
     register_plan_routes(router, ctx);
     keys::register_routes(router, ctx);
+    shares::register_routes(router, ctx);
+    shares::register_viewer_page(router);
     register_website_routes(router, ctx);
   }
 };

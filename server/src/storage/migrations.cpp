@@ -97,6 +97,28 @@ const std::vector<Migration>& all_migrations() {
                 updated_at TEXT NOT NULL))",
            "CREATE INDEX deletion_requests_user ON deletion_requests (user_id, status)",
        }},
+      // Share links. `ciphertext` is the item sealed under a key only the link holds; it is
+      // wiped when the link dies, and the row stays as a tombstone its creator can revoke.
+      // `pin_verifier` is an Argon2id hash. The link outlives its item (`item_id` turns NULL).
+      {3,
+       {
+           R"(CREATE TABLE share_links (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                item_id TEXT REFERENCES items(id) ON DELETE SET NULL,
+                ciphertext TEXT,
+                iv TEXT,
+                pin_verifier TEXT,
+                one_time INTEGER NOT NULL,
+                expires_at TEXT,
+                failed_pin_attempts INTEGER NOT NULL DEFAULT 0,
+                created_at TEXT NOT NULL,
+                consumed_at TEXT,
+                locked_at TEXT,
+                revoked_at TEXT))",
+           "CREATE INDEX share_links_user ON share_links (user_id)",
+           "CREATE INDEX share_links_item ON share_links (item_id)",
+       }},
   };
   return migrations;
 }
