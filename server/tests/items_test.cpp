@@ -116,6 +116,16 @@ TEST(Items, ArchiveToggleRestoreAndDeleteForGood) {
   EXPECT_TRUE(restored.json["data"]["deleted_at"].is_null());
   EXPECT_TRUE(restored.json["data"]["archived_at"].is_null());
 
+  // Restored means active again: only the trash deletes for good.
+  auto refused = server.del(path + "/force", token);
+  EXPECT_EQ(refused.status, 409u);
+  EXPECT_EQ(refused.message(),
+            "This item is not in the trash. Only items in the trash can be deleted for good.");
+  EXPECT_EQ(server.get(path, token).status, 200u);
+  server.request("PATCH", path + "/archive", std::nullopt, token);
+  EXPECT_EQ(server.del(path + "/force", token).status, 409u);  // archived is not the trash
+
+  server.clock().advance(std::chrono::days(31));
   EXPECT_EQ(server.del(path + "/force", token).status, 204u);
   EXPECT_EQ(server.get(path, token).status, 404u);
   EXPECT_EQ(server.db().query_one("SELECT COUNT(*) FROM item_vaults")->integer(0), 0);

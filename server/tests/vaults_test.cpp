@@ -49,6 +49,14 @@ TEST(Vaults, DefaultVaultCannotBeDeletedAndNamesAreChecked) {
     EXPECT_TRUE(reply.json["errors"].contains("name"));
   }
   EXPECT_EQ(server.get("/api/vaults", token).json["data"].size(), 1u);
+
+  // The limit counts characters, not UTF-8 bytes: 100 three-byte characters fit, 101 do not.
+  std::string cjk;
+  for (int i = 0; i < 100; ++i) cjk += "\u91d1";
+  auto long_cjk = server.post("/api/vaults", {{"name", cjk}}, token);
+  EXPECT_EQ(long_cjk.status, 201u);
+  EXPECT_EQ(long_cjk.json["data"]["name"], cjk);
+  EXPECT_EQ(server.post("/api/vaults", {{"name", cjk + "\u91d1"}}, token).status, 422u);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct ServiceConfig {
   std::string outbox_path = "outbox.txt";
   // SHA-1 list for the breach stand-in; empty means the list shipped inside the binary.
   std::string breach_file;
+  // Test-only: the breach stand-in waits this long before each answer, like a distant service.
+  std::chrono::milliseconds breach_delay{0};
   // Retention: archived this long → trash; in the trash this long → deleted for good.
   int archive_retention_days = 30;
   int trash_retention_days = 30;

@@ -173,9 +173,19 @@ void register_item_routes(http::Router& router, Context& ctx) {
       "DELETE", "/api/vault/items/{id}/force",
       authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
         std::string id = req.param("id");
+        apply_retention(ctx, caller.user_id);
         require_item(ctx, caller.user_id, id);
+        // Only the trash deletes for good: a stale "Delete forever" must never destroy an item
+        // that another device restored in the meantime.
+        auto row = ctx.db.query_one("SELECT deleted_at FROM items WHERE id = ?", {id});
+        if (row->is_null(0)) {
+          throw http::ApiError(409,
+                               "This item is not in the trash. Only items in the trash can be "
+                               "deleted for good.");
+        }
         ctx.db.transaction([&] {
-          ctx.db.execute("DELETE FROM items WHERE id = ? AND user_id = ?", {id, caller.user_id});
+          ctx.db.execute("DELETE FROM items WHERE id = ? AND user_id = ? AND deleted_at IS NOT NULL",
+                         {id, caller.user_id});
           touch_items(ctx, caller.user_id);
         });
         return http::Response::no_content();

@@ -1,5 +1,7 @@
 // Vaults: named containers for items. Every account has one default vault, made at
 // registration, which cannot be deleted.
+#include <algorithm>
+
 #include "crypto/crypto.h"
 #include "http/json_body.h"
 #include "service/accounts.h"
@@ -8,6 +10,16 @@
 namespace orvelle {
 
 namespace {
+
+constexpr std::size_t kMaxVaultNameCharacters = 100;
+
+// Characters as a reader counts them: UTF-8 continuation bytes do not start a new one, so 34
+// CJK characters (102 bytes) are a valid name.
+std::size_t code_points(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 
 std::string read_name(http::Request& req) {
   http::JsonBody body(req);
@@ -18,7 +30,7 @@ std::string read_name(http::Request& req) {
   if (body.has("name") && body.raw()["name"].is_string()) {
     if (name.empty())
       body.reject("name", "Enter a name for the vault.");
-    else if (name.size() > 100)
+    else if (code_points(name) > kMaxVaultNameCharacters)
       body.reject("name", "A vault name can be at most 100 characters.");
   }
   body.finish();

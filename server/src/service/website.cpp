@@ -1,5 +1,7 @@
 // The minimal product website served beside the API: home page, sign-up page, verification
 // links, a billing placeholder and the breach-range stand-in.
+#include <thread>
+
 #include "service/accounts.h"
 #include "service/context.h"
 
@@ -61,6 +63,7 @@ void register_website_routes(http::Router& router, Context& ctx) {
   });
 
   router.add("GET", "/breach/range/{prefix}", [&ctx](http::Request& req) {
+    if (ctx.config.breach_delay.count() > 0) std::this_thread::sleep_for(ctx.config.breach_delay);
     auto text = ctx.breach.range(req.param("prefix"));
     if (!text) {
       throw http::ApiError(400, "The hash prefix must be exactly five hexadecimal digits.");

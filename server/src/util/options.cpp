@@ -41,6 +41,7 @@ std::string usage() {
          "db)\n"
          "  --breach-file PATH            SHA-1 list for /breach/range (default: the shipped "
          "list)\n"
+         "  --breach-delay-ms N           test only: wait N ms before each breach-range answer\n"
          "  --min-kdf-iterations N        lowest PBKDF2 count accepted (default 600000)\n"
          "  --archive-retention-days N    archived items move to the trash after N days (default "
          "30)\n"
@@ -103,6 +104,8 @@ Options parse_options(const std::vector<std::string>& args) {
       o.outbox_given = true;
     } else if (serving && a == "--breach-file") {
       o.config.breach_file = value(a);
+    } else if (serving && a == "--breach-delay-ms") {
+      o.config.breach_delay = std::chrono::milliseconds(number(a, value(a), 0, 60000));
     } else if (serving && a == "--min-kdf-iterations") {
       o.config.min_kdf_iterations = static_cast<std::uint32_t>(number(a, value(a), 1, 100000000));
     } else if (serving && a == "--archive-retention-days") {
