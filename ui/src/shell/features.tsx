@@ -1,3 +1,4 @@
+import { sharingRoutes } from '@/sharing';
 import { HostLockListener, accountRoutes } from '@/account';
 import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
@@ -7,7 +8,7 @@ import type { AppRoute } from './routes';
 
 /** Screens the features offer for the route table. */
 export function featureRoutes(): readonly AppRoute[] {
-  return [...vaultRoutes, ...accountRoutes];
+  return [...vaultRoutes, ...sharingRoutes, ...accountRoutes];
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */

@@ -1,0 +1,4 @@
+// Share links to single items: the `shared` screen and the operations behind it.
+export { sharingRoutes } from './routes';
+export { createShareLink, revokeShareLink, shareLinkUrl, type ShareOptions } from './shareLinks';
+export { listRecords as listShareLinks, type ShareLinkRecord } from './linkStore';

@@ -1,0 +1,85 @@
+// The device's list of share links made here, in local storage under `orvelle.shareLinks`.
+// The link of each record (it carries the share key) is stored sealed under the encryption key;
+// every record names the account that made it, and each account sees only its own records.
+import { openText, sealText, type SealedText } from '@/crypto';
+
+export const STORAGE_KEY = 'orvelle.shareLinks';
+
+export interface ShareLinkRecord {
+  uuid: string;
+  itemId: string | number;
+  itemName: string;
+  /** The full link in memory; sealed (compact JSON of `ciphertext`, `iv`) in storage. */
+  viewUrl: string;
+  expiresAt: string | null;
+  oneTime: boolean;
+  hasPin: boolean;
+  createdAt: string;
+  /** The account (its e-mail address, lower case) that made the link. Older records have none. */
+  account?: string;
+}
+
+export function accountOf(email: string): string {
+  return email.trim().toLowerCase();
+}
+
+function isRecord(value: unknown): value is ShareLinkRecord {
+  if (typeof value !== 'object' || value === null) return false;
+  const v = value as Record<string, unknown>;
+  return typeof v.uuid === 'string' && typeof v.viewUrl === 'string';
+}
+
+/** Every stored record, as stored (links sealed); unreadable storage counts as empty. */
+export function readStoredRecords(): ShareLinkRecord[] {
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem(STORAGE_KEY) ?? '');
+    return Array.isArray(parsed) ? parsed.filter(isRecord) : [];
+  } catch {
+    return [];
+  }
+}
+
+function writeStoredRecords(records: readonly ShareLinkRecord[]): void {
+  localStorage.setItem(STORAGE_KEY, JSON.stringify(records));
+}
+
+/** The sealed form of a link: `{"ciphertext":…,"iv":…}` under the encryption key. */
+export async function sealLink(link: string, encKey: CryptoKey): Promise<string> {
+  const sealed = await sealText(link, encKey);
+  return JSON.stringify({ ciphertext: sealed.ciphertext, iv: sealed.iv });
+}
+
+function sealedValue(text: string): SealedText | null {
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (typeof parsed !== 'object' || parsed === null) return null;
+    const { ciphertext, iv } = parsed as Record<string, unknown>;
+    return typeof ciphertext === 'string' && typeof iv === 'string' ? { ciphertext, iv } : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The link of a record: opened when sealed, as is when an older record holds it in the clear. */
+export async function openLink(viewUrl: string, encKey: CryptoKey): Promise<string> {
+  const sealed = sealedValue(viewUrl);
+  return sealed ? openText(sealed.ciphertext, sealed.iv, encKey) : viewUrl;
+}
+
+/** Appends a record (its link given in the clear) with the link sealed. */
+export async function appendRecord(record: ShareLinkRecord, encKey: CryptoKey): Promise<void> {
+  const stored = { ...record, viewUrl: await sealLink(record.viewUrl, encKey) };
+  writeStoredRecords([...readStoredRecords(), stored]);
+}
+
+export function removeRecord(uuid: string): void {
+  writeStoredRecords(readStoredRecords().filter((record) => record.uuid !== uuid));
+}
+
+/** The account's records (and those from before records named their account), newest first. */
+export function listRecords(email: string): ShareLinkRecord[] {
+  const account = accountOf(email);
+  return readStoredRecords()
+    .filter((record) => record.account === undefined || record.account === account)
+    .sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0));
+}
