@@ -10,8 +10,7 @@ import { createFakeBridge } from '@/bridge/fake';
 import { openText, sealText } from '@/crypto';
 import type { RouteContext } from '@/shell';
 import { listItems } from '@/api';
-import { loadVaultItems, openItemRecords } from '@/vault/itemRecords';
-import { filterItems } from '@/vault/presentation';
+import { filterItems, loadVaultItems, openItemRecords } from '@/vault/items';
 import { renderVault } from '@/vault/testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from '@/vault/testing/vaultService';
 

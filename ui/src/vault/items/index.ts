@@ -32,6 +32,7 @@ export {
   loadTrash,
   loadVaultItems,
   openItemRecord,
+  openItemRecords,
   removeItemFromVault,
   restoreTrashedItem,
   setItemArchived,
