@@ -47,6 +47,10 @@ if(TARGET orvelle-vault-service)
           DESTINATION /etc/default RENAME orvelle-vault-service COMPONENT service)
 endif()
 
+# cpack packages what the build made (scripts/test-all.sh builds first) instead of building
+# every target again, tests included.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

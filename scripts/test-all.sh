@@ -12,6 +12,9 @@ scripts/build.sh build
 echo "== C++ tests"
 (cd build && ctest --output-on-failure -j 2)
 
+echo "== Debian packages"
+scripts/test-packages.sh build
+
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DORVELLE_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
