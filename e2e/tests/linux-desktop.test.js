@@ -18,7 +18,7 @@ import { clipboardText, storedSessionCount, waitForClipboard } from '../lib/desk
 import { addItem, openItem, openScreen, signIn, signInToHome } from '../lib/flows.js';
 import { Harness, missingPrerequisite } from '../lib/harness.js';
 import { waitForOutput, waitUntil } from '../lib/processes.js';
-import { freshResultsDir, withApp } from '../lib/scenario.js';
+import { resultsDir, withApp } from '../lib/scenario.js';
 import { account, itemName, secret } from '../lib/secrets.js';
 
 const run = promisify(execFile);
@@ -111,7 +111,8 @@ describe('Orvelle on a Linux desktop', { skip: missing ?? false }, () => {
   let harness;
 
   before(async () => {
-    freshResultsDir();
+    // Other files' results stay: this one only adds its own.
+    mkdirSync(resultsDir, { recursive: true });
     harness = new Harness();
     harness.env.ORVELLE_TEST_SECOND_MS = '100';
     // The start order matters: the program (started by the driver) inherits the system bus.
