@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   # reference vault service
   libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev curl
+  # the service on PostgreSQL: the C client library, and the server its tests start privately
+  libpq-dev postgresql
   # running and testing the desktop program headless
   xvfb openbox xdotool xclip x11-utils dbus dbus-x11 libglib2.0-bin gnome-keyring webkit2gtk-driver procps
   imagemagick fonts-dejavu-core

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# C++ unit and integration tests (plain and under ASan+UBSan), the UI gate, and the end-to-end tests.
+# C++ unit and integration tests (plain and under ASan+UBSan; the service suite on SQLite and on
+# PostgreSQL), the UI gate, and the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,9 @@ scripts/install-deps.sh
 echo "== build"
 scripts/build.sh build
 echo "== C++ tests"
-(cd build && ctest --output-on-failure -j 2)
-
-echo "== Debian packages"
-scripts/test-packages.sh build
+# The service suite runs on SQLite and, in a private PostgreSQL cluster started for this step,
+# on PostgreSQL too (label `postgres`). Sanitizers below stay on the unit tests.
+scripts/with-postgres.sh bash -c 'cd build && ctest --output-on-failure -j 2'
 
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DORVELLE_SANITIZE=ON

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,7 +12,8 @@
 #include "crypto/crypto.h"
 #include "http/http_server.h"
 #include "service/service.h"
-#include "storage/sqlite_database.h"
+#include "storage/open_database.h"
+#include "storage/postgres_database.h"
 #include "util/options.h"
 
 namespace {
@@ -20,10 +22,28 @@ std::string url_host(const std::string& address) {
   return address.find(':') != std::string::npos ? "[" + address + "]" : address;
 }
 
+// The database as the log may show it: a password in a URL is left out.
+std::string loggable_location(const std::string& location) {
+  if (!orvelle::storage::is_postgres_url(location)) return location;
+  auto start = location.find("://") + 3;
+  auto at = location.find('@', start);
+  auto slash = location.find('/', start);
+  if (at == std::string::npos || (slash != std::string::npos && at > slash)) return location;
+  auto colon = location.find(':', start);
+  if (colon == std::string::npos || colon > at) return location;
+  return location.substr(0, colon) + location.substr(at);
+}
+
 void prepare_paths(orvelle::Options& o) {
   namespace fs = std::filesystem;
+  if (o.db_path.empty()) {
+    // The URL may carry a password, which has no place on a command line.
+    if (const char* url = std::getenv("ORVELLE_DATABASE_URL"); url && *url) o.db_path = url;
+  }
   if (o.db_path.empty()) o.db_path = orvelle::default_data_dir() + "/vault.sqlite3";
-  fs::path dir = fs::absolute(o.db_path).parent_path();
+  fs::path dir = orvelle::storage::is_postgres_url(o.db_path)
+                     ? fs::path(orvelle::default_data_dir())
+                     : fs::absolute(o.db_path).parent_path();
   if (!fs::exists(dir)) {
     fs::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
@@ -58,9 +78,9 @@ int create_account(orvelle::Options& o) {
     std::cerr << "No master password was given on standard input.\n";
     return 2;
   }
-  orvelle::storage::SqliteDatabase db(o.db_path);
+  auto db = orvelle::storage::open_database(o.db_path, 1);
   orvelle::Clock clock;
-  orvelle::Service service(db, clock, o.config);
+  orvelle::Service service(*db, clock, o.config);
   try {
     service.create_account_with_password(o.email, password, o.verified);
   } catch (const orvelle::http::ApiError& e) {
@@ -77,7 +97,7 @@ int create_account(orvelle::Options& o) {
 }
 
 int serve(orvelle::Options& o) {
-  orvelle::storage::SqliteDatabase db(o.db_path);
+  auto db = orvelle::storage::open_database(o.db_path, o.db_pool);
   orvelle::Clock clock;
   std::unique_ptr<orvelle::Service> service;
   orvelle::http::HttpServer server(
@@ -85,11 +105,11 @@ int serve(orvelle::Options& o) {
   unsigned short port = server.bind(o.listen_address, o.listen_port);
   std::string base = "http://" + url_host(o.listen_address) + ":" + std::to_string(port);
   if (!o.public_url_given) o.config.public_url = base;
-  service = std::make_unique<orvelle::Service>(db, clock, o.config);
+  service = std::make_unique<orvelle::Service>(*db, clock, o.config);
   server.run();
   std::cout << "listening on " << base << std::endl;
-  std::cerr << "database " << o.db_path << "; sign-up page " << base << "/signup; mail outbox "
-            << o.config.outbox_path << "\n";
+  std::cerr << "database " << loggable_location(o.db_path) << "; sign-up page " << base
+            << "/signup; mail outbox " << o.config.outbox_path << "\n";
   server.wait_for_signal();
   return 0;
 }

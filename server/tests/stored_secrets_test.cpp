@@ -1,22 +1,11 @@
-// After a session of requests the database files hold no authentication key as sent and no
-// bearer or verification token.
+// After a session of requests the database (its files on SQLite, its rows on PostgreSQL) holds
+// no authentication key as sent and no bearer or verification token.
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "test_server.h"
 
 namespace orvelle::testing {
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(StoredSecrets, NoAuthKeyOrTokenReachesTheDatabaseFiles) {
   std::vector<std::string> secrets;
@@ -48,10 +37,7 @@ TEST(StoredSecrets, NoAuthKeyOrTokenReachesTheDatabaseFiles) {
     auto second = server.post("/api/auth/login", {{"email", "secret@example.com"},
                                                   {"auth_key_hash", auth_key_for("changed")}});
     secrets.push_back(second.json["token"]);
-    for (const auto& entry : std::filesystem::directory_iterator(server.dir())) {
-      if (entry.path().filename().string().rfind("vault.sqlite3", 0) == 0)
-        db_files += read_all(entry.path());
-    }
+    db_files = server.database()->stored_text();
   }
   ASSERT_GE(secrets.size(), 6u);
   ASSERT_FALSE(db_files.empty());

@@ -8,9 +8,13 @@
 #include <boost/beast/http.hpp>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "crypto/crypto.h"
+#include "storage/open_database.h"
+#include "storage/postgres_database.h"
 
 namespace orvelle::testing {
 
@@ -27,18 +31,106 @@ nlohmann::json sealed(const std::string& label) {
           {"iv", crypto::base64_encode(crypto::sha256(label).substr(0, 12))}};
 }
 
-TestServer::TestServer(const std::function<void(ServiceConfig&)>& tweak,
-                       http::ServerLimits limits) {
-  crypto::initialize();
+bool testing_postgres() {
+  const char* engine = std::getenv("ORVELLE_TEST_ENGINE");
+  return engine && std::string_view(engine) == "postgresql";
+}
+
+namespace {
+
+std::string scratch_dir() {
   char tmpl[] = "/tmp/orvelle-service-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  dir_ = tmpl;
+  return tmpl;
+}
+
+std::string cluster_url() {
+  const char* url = std::getenv("ORVELLE_TEST_POSTGRES_URL");
+  if (!url || !*url) {
+    throw std::runtime_error(
+        "ORVELLE_TEST_POSTGRES_URL is not set: run the PostgreSQL tests through "
+        "scripts/with-postgres.sh");
+  }
+  return url;
+}
+
+// The same URL with another database name in its path.
+std::string with_database(const std::string& url, const std::string& name) {
+  auto query = url.find('?');
+  auto path = url.rfind('/', query == std::string::npos ? url.size() : query);
+  return url.substr(0, path + 1) + name + (query == std::string::npos ? "" : url.substr(query));
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase() : TestDatabase(testing_postgres() ? cluster_url() : std::string()) {}
+
+TestDatabase::TestDatabase(const std::string& admin_url) : dir_(scratch_dir()) {
+  crypto::initialize();
+  if (admin_url.empty()) {
+    location_ = dir_ + "/vault.sqlite3";
+    return;
+  }
+  admin_url_ = admin_url;
+  // Made of hex digits only, so it may stand in the statement text.
+  name_ = "orvelle_test_" + crypto::to_hex(crypto::random_bytes(8));
+  storage::PostgresDatabase(admin_url_, 1).execute("CREATE DATABASE " + name_);
+  location_ = with_database(admin_url_, name_);
+}
+
+TestDatabase::~TestDatabase() {
+  if (postgres()) {
+    try {
+      storage::PostgresDatabase(admin_url_, 1)
+          .execute("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      std::cerr << "could not drop test database " << name_ << ": " << e.what() << "\n";
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::unique_ptr<storage::Database> TestDatabase::open(int pool_size) const {
+  return storage::open_database(location_, pool_size);
+}
+
+std::string TestDatabase::stored_text() const {
+  std::string out;
+  if (!postgres()) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename().string().rfind("vault.sqlite3", 0) != 0) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      out += s.str();
+    }
+    return out;
+  }
+  auto db = open(1);
+  for (const auto& table :
+       db->query("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                 "AND table_type = 'BASE TABLE'")) {
+    for (const auto& row : db->query("SELECT CAST(t AS TEXT) FROM \"" + table.text(0) + "\" t")) {
+      out += row.text(0) + "\n";
+    }
+  }
+  return out;
+}
+
+TestServer::TestServer(const std::function<void(ServiceConfig&)>& tweak, http::ServerLimits limits)
+    : TestServer(std::make_shared<TestDatabase>(), tweak, limits) {}
+
+TestServer::TestServer(std::shared_ptr<TestDatabase> database,
+                       const std::function<void(ServiceConfig&)>& tweak, http::ServerLimits limits)
+    : database_(std::move(database)) {
+  crypto::initialize();
   config_.min_kdf_iterations = 1000;
   config_.hash_cost = crypto::HashCost::minimal();
   config_.outbox_path = outbox_path();
   if (tweak) tweak(config_);
   limits.threads = 2;
-  db_ = std::make_unique<storage::SqliteDatabase>(db_path());
+  db_ = database_->open();
   server_ = std::make_unique<http::HttpServer>(
       [this](http::Request& r) { return service_->handle(r); }, limits);
   port_ = server_->bind("127.0.0.1", 0);
@@ -52,8 +144,6 @@ TestServer::~TestServer() {
   server_.reset();
   service_.reset();
   db_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
 }
 
 Reply TestServer::request(const std::string& method, const std::string& target,

@@ -1,5 +1,9 @@
-// A real service on an ephemeral loopback port with a throwaway SQLite file, and a small
-// HTTP client to talk to it. Costs are lowered (Argon2id, PBKDF2 minimum) to keep tests fast.
+// A real service on an ephemeral loopback port with a throwaway database, and a small HTTP
+// client to talk to it. Costs are lowered (Argon2id, PBKDF2 minimum) to keep tests fast.
+//
+// The engine under test is SQLite, or PostgreSQL when ORVELLE_TEST_ENGINE=postgresql: then each
+// TestDatabase is a fresh database, created in the cluster that ORVELLE_TEST_POSTGRES_URL names
+// (scripts/with-postgres.sh starts one) and dropped afterwards.
 #pragma once
 
 #include <functional>
@@ -13,7 +17,7 @@
 #include "http/http_server.h"
 #include "service/config.h"
 #include "service/service.h"
-#include "storage/sqlite_database.h"
+#include "storage/database.h"
 #include "util/clock.h"
 
 namespace orvelle::testing {
@@ -42,9 +46,44 @@ Reply http_request(unsigned short port, const std::string& method, const std::st
 // The authentication key used by test accounts: 32 bytes as base64, derived from a label.
 std::string auth_key_for(const std::string& label);
 
+// True when the tests run against PostgreSQL.
+bool testing_postgres();
+
+class TestDatabase {
+ public:
+  // A fresh database on the engine under test.
+  TestDatabase();
+  // A fresh database in the PostgreSQL cluster whose `postgres` database `admin_url` names.
+  explicit TestDatabase(const std::string& admin_url);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  bool postgres() const { return !admin_url_.empty(); }
+  // The SQLite file or the postgresql:// URL, as --db takes it.
+  const std::string& location() const { return location_; }
+  // A scratch directory that lives as long as the database (outbox and the like).
+  const std::string& dir() const { return dir_; }
+  // A new connection (pool) of its own, as another service instance would have.
+  std::unique_ptr<storage::Database> open(int pool_size = 4) const;
+  // Every byte the database keeps: the SQLite files as they are on disk, or every PostgreSQL
+  // row as text.
+  std::string stored_text() const;
+
+ private:
+  std::string dir_;
+  std::string admin_url_;
+  std::string name_;
+  std::string location_;
+};
+
 class TestServer {
  public:
   explicit TestServer(const std::function<void(ServiceConfig&)>& tweak = {},
+                      http::ServerLimits limits = {});
+  // Another service instance on `database`, which other instances may share.
+  explicit TestServer(std::shared_ptr<TestDatabase> database,
+                      const std::function<void(ServiceConfig&)>& tweak = {},
                       http::ServerLimits limits = {});
   ~TestServer();
 
@@ -76,21 +115,21 @@ class TestServer {
   // Creates an item and answers its record.
   nlohmann::json create_item(const std::string& token, const std::string& type = "login");
 
-  std::string db_path() const { return dir_ + "/vault.sqlite3"; }
-  std::string outbox_path() const { return dir_ + "/outbox.txt"; }
-  std::string dir() const { return dir_; }
+  std::string outbox_path() const { return database_->dir() + "/outbox.txt"; }
+  std::string dir() const { return database_->dir(); }
   std::string outbox() const;
   unsigned short port() const { return port_; }
   Clock& clock() { return clock_; }
-  storage::SqliteDatabase& db() { return *db_; }
+  storage::Database& db() { return *db_; }
+  const std::shared_ptr<TestDatabase>& database() const { return database_; }
   Service& service() { return *service_; }
   const ServiceConfig& config() const { return config_; }
 
  private:
-  std::string dir_;
+  std::shared_ptr<TestDatabase> database_;
   Clock clock_;
   ServiceConfig config_;
-  std::unique_ptr<storage::SqliteDatabase> db_;
+  std::unique_ptr<storage::Database> db_;
   std::unique_ptr<Service> service_;
   std::unique_ptr<http::HttpServer> server_;
   unsigned short port_ = 0;

@@ -64,6 +64,9 @@ Response Router::dispatch(Request& request) const {
   } catch (const std::exception& e) {
     // The log gets the internal text; the caller never does.
     std::cerr << "error: " << request.method << " " << request.path << ": " << e.what() << "\n";
+    if (translator_) {
+      if (auto response = translator_(e)) return std::move(*response);
+    }
     return error_response(500, "Something went wrong on our side. Try again in a moment.");
   }
 }

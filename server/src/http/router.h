@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ class Router {
   void add(std::string method, const std::string& pattern, Handler handler);
   // Never throws: handler failures become their error bodies, anything unexpected a 500.
   Response dispatch(Request& request) const;
+  // Gives failures no handler expected a response of their own (storage out of reach is a 503,
+  // not a 500); those it declines stay 500. They are logged either way.
+  using ErrorTranslator = std::function<std::optional<Response>(const std::exception&)>;
+  void translate_errors(ErrorTranslator translator) { translator_ = std::move(translator); }
 
  private:
   struct Route {
@@ -27,6 +32,7 @@ class Router {
   };
   static std::vector<std::string> split(const std::string& path);
   std::vector<Route> routes_;
+  ErrorTranslator translator_;
 };
 
 }  // namespace orvelle::http

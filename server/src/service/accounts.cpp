@@ -142,17 +142,18 @@ std::string start_session(Context& ctx, const std::string& user_id, const http::
 }
 
 std::string stand_in_salt(Context& ctx, const std::string& email) {
-  std::string secret;
-  ctx.db.transaction([&] {
-    auto row = ctx.db.query_one("SELECT value FROM service_secrets WHERE name = 'salt_key'");
-    if (row) {
-      secret = row->text(0);
-      return;
-    }
-    secret = crypto::random_key_b64();
-    ctx.db.execute("INSERT INTO service_secrets (name, value) VALUES ('salt_key', ?)", {secret});
-  });
-  return crypto::base64_encode(crypto::hmac_sha256(secret, email));
+  const char* const select = "SELECT value FROM service_secrets WHERE name = 'salt_key'";
+  auto row = ctx.db.query_one(select);
+  if (!row) {
+    // Two instances may get here at once: the first key written is the one both use.
+    ctx.db.execute(
+        "INSERT INTO service_secrets (name, value) VALUES ('salt_key', ?) "
+        "ON CONFLICT (name) DO NOTHING",
+        {crypto::random_key_b64()});
+    row = ctx.db.query_one(select);
+  }
+  if (!row) throw storage::StorageError("service_secrets lost its salt key");
+  return crypto::base64_encode(crypto::hmac_sha256(row->text(0), email));
 }
 
 void touch_items(Context& ctx, const std::string& user_id) {

@@ -12,11 +12,16 @@ http::Handler authed(Context& ctx, AuthedHandler handler) {
     }
     std::string digest = token_digest(std::string_view(header).substr(prefix.size()));
     auto row = ctx.db.query_one(
-        "SELECT id, user_id FROM sessions WHERE token_hash = ? AND ended_at IS NULL", {digest});
+        "SELECT id, user_id, last_active_at FROM sessions WHERE token_hash = ? AND ended_at IS "
+        "NULL",
+        {digest});
     if (!row) throw http::ApiError::unauthorized();
     Caller caller{row->text(1), row->text(0)};
-    ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?",
-                   {ctx.now(), caller.session_id});
+    // To the minute is precise enough for the sessions list, and it spares every read a write.
+    if (row->text(2) < format_timestamp(ctx.clock.now() - std::chrono::minutes(1))) {
+      ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?",
+                     {ctx.now(), caller.session_id});
+    }
     return handler(request, caller);
   };
 }

@@ -1,6 +1,7 @@
 #include "service/outbox.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,8 @@ void Outbox::deliver(const std::string& to, const std::string& subject, const st
   if (fd < 0) {
     throw std::runtime_error("Could not open the outbox " + path_ + ": " + std::strerror(errno));
   }
+  // Several service instances on one machine may share the file: one message at a time.
+  ::flock(fd, LOCK_EX);
   std::size_t written = 0;
   while (written < message.size()) {
     ssize_t n = ::write(fd, message.data() + written, message.size() - written);

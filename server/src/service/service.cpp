@@ -10,6 +10,14 @@
 
 namespace orvelle {
 
+namespace {
+
+const char* const kDatabaseUnavailable =
+    "The vault service cannot reach its database right now, so your request may not have been "
+    "completed. Try again in a moment.";
+
+}  // namespace
+
 struct Service::Impl {
   ServiceConfig config;
   RateLimiter failed_logins;
@@ -20,11 +28,17 @@ struct Service::Impl {
 
   Impl(storage::Database& db, Clock& clock, ServiceConfig cfg)
       : config(std::move(cfg)),
-        failed_logins(clock, config.failed_login_window),
+        failed_logins(db, clock, config.failed_login_window),
         outbox(config.outbox_path),
         breach(BreachRange::load(config.breach_file)),
         ctx{db, clock, config, failed_logins, outbox, breach} {
     storage::migrate(db);
+    // The database out of reach, or a write whose outcome is unknown: never a success, never
+    // the driver's text.
+    router.translate_errors([](const std::exception& e) -> std::optional<http::Response> {
+      if (!dynamic_cast<const storage::UnavailableError*>(&e)) return std::nullopt;
+      return http::error_response(503, kDatabaseUnavailable);
+    });
     register_auth_routes(router, ctx);
     register_session_routes(router, ctx);
     register_item_routes(router, ctx);

@@ -1,6 +1,7 @@
 // The storage interface every repository talks to. SQL given here is portable (standard
-// types, `?` placeholders that a PostgreSQL backend rewrites to `$n`), and values are always
-// bound as parameters, never spliced into the text.
+// types, `?` placeholders that the PostgreSQL engine rewrites to `$n`), and values are always
+// bound as parameters, never spliced into the text. Two engines implement it: SQLite (one file)
+// and PostgreSQL (a connection pool, shared by several service instances).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,13 @@ class ConstraintError : public StorageError {
   using StorageError::StorageError;
 };
 
+// Raised when the database cannot be reached, stays busy, or lost the connection before the
+// outcome of a write was known. The caller must not report success: the service answers 503.
+class UnavailableError : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
 class Database {
  public:
   virtual ~Database() = default;
@@ -56,7 +64,11 @@ class Database {
   // Runs a statement that returns no rows; answers the number of rows it changed.
   virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
   // Runs `work` atomically: everything or nothing. Nested calls join the outer transaction.
+  // `work` touches only the database: an engine may run it again after a conflict.
   virtual void transaction(const std::function<void()>& work) = 0;
+  // Inside a transaction: waits for, then holds until it ends, the one lock that every service
+  // instance on this database takes before changing the schema.
+  virtual void lock_schema() = 0;
 
   std::optional<Row> query_one(std::string_view sql, const Params& params = {}) {
     auto rows = query(sql, params);

@@ -1,5 +1,7 @@
 #include "storage/migrations.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,16 @@ const std::vector<Migration>& all_migrations() {
                 updated_at TEXT NOT NULL))",
            "CREATE INDEX deletion_requests_user ON deletion_requests (user_id, status)",
        }},
+      {2,
+       {
+           // Rate-limited events (failed sign-ins and the like), shared by every service
+           // instance. `subject` is the SHA-256 of the limiter's key ("email:ADDRESS",
+           // "client:IP"…), so attempts on unknown addresses are not kept in the clear.
+           R"(CREATE TABLE rate_limit_events (
+                subject TEXT NOT NULL,
+                occurred_at TEXT NOT NULL))",
+           "CREATE INDEX rate_limit_events_subject ON rate_limit_events (subject, occurred_at)",
+       }},
       // Share links. `ciphertext` is the item sealed under a key only the link holds; it is
       // wiped when the link dies, and the row stays as a tombstone its creator can revoke.
       // `pin_verifier` is an Argon2id hash. The link outlives its item (`item_id` turns NULL).
@@ -126,24 +138,28 @@ const std::vector<Migration>& all_migrations() {
 }  // namespace
 
 int migrate(Database& db) {
-  db.execute(
-      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
-      "applied_at TEXT NOT NULL)");
   int current = 0;
-  if (auto row = db.query_one("SELECT MAX(version) FROM schema_migrations");
-      row && !row->is_null(0)) {
-    current = static_cast<int>(row->integer(0));
-  }
-  for (const auto& m : all_migrations()) {
-    if (m.version <= current) continue;
-    db.transaction([&] {
+  // One transaction under the schema lock: a second instance starting at the same moment waits
+  // here, then finds every version already applied.
+  db.transaction([&] {
+    db.lock_schema();
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+        "applied_at TEXT NOT NULL)");
+    // Every version not yet recorded runs, also one older than the newest applied (work on two
+    // branches may have numbered them out of order).
+    std::set<std::int64_t> applied;
+    for (const auto& row : db.query("SELECT version FROM schema_migrations"))
+      applied.insert(row.integer(0));
+    for (const auto& m : all_migrations()) {
+      current = std::max(current, m.version);
+      if (applied.count(m.version)) continue;
       for (const auto& sql : m.statements) db.execute(sql);
       db.execute(
           "INSERT INTO schema_migrations (version, applied_at) VALUES (?, CURRENT_TIMESTAMP)",
           {std::int64_t{m.version}});
-    });
-    current = m.version;
-  }
+    }
+  });
   return current;
 }
 

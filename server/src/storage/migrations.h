@@ -1,5 +1,5 @@
-// Versioned schema migrations, shared by every backend. Each version runs once, inside a
-// transaction, and is recorded in `schema_migrations`.
+// Versioned schema migrations, shared by every engine. Each version runs once and is recorded in
+// `schema_migrations`; pending versions run in one transaction under the schema lock.
 #pragma once
 
 #include "storage/database.h"

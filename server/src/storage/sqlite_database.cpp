@@ -10,6 +10,7 @@ namespace {
   int code = sqlite3_extended_errcode(db);
   std::string text = what + ": " + sqlite3_errmsg(db);
   if ((code & 0xff) == SQLITE_CONSTRAINT) throw ConstraintError(text);
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) throw UnavailableError(text);
   throw StorageError(text);
 }
 
@@ -34,10 +35,11 @@ SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
 
 void SqliteDatabase::exec_plain(const char* sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string text = err ? err : "unknown error";
+  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
+    std::string text = std::string("SQLite: ") + sql + ": " + (err ? err : "unknown error");
     sqlite3_free(err);
-    throw StorageError(std::string("SQLite: ") + sql + ": " + text);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw UnavailableError(text);
+    throw StorageError(text);
   }
 }
 
@@ -133,7 +135,12 @@ void SqliteDatabase::transaction(const std::function<void()>& work) {
     throw;
   }
   --depth_;
-  exec_plain("COMMIT");
+  try {
+    exec_plain("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
 }  // namespace orvelle::storage

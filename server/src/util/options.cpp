@@ -33,9 +33,12 @@ std::string usage() {
          "Options:\n"
          "  --listen ADDR:PORT            address to serve on (loopback by default; port 0 picks "
          "one)\n"
-         "  --db PATH                     SQLite file, created with its schema on first start\n"
-         "                                (default: "
+         "  --db PATH|URL                 SQLite file, or postgresql://user@host:port/dbname;\n"
+         "                                created or migrated on start (default: "
+         "$ORVELLE_DATABASE_URL,\n"
+         "                                else "
          "$XDG_DATA_HOME/orvelle-vault-service/vault.sqlite3)\n"
+         "  --db-pool N                   PostgreSQL connections per instance (default 8)\n"
          "  --public-url URL              origin used in links (default: http://ADDR:PORT)\n"
          "  --outbox PATH                 where verification mail is written (default: beside the "
          "db)\n"
@@ -82,6 +85,8 @@ Options parse_options(const std::vector<std::string>& args) {
       return o;
     } else if (a == "--db") {
       o.db_path = value(a);
+    } else if (a == "--db-pool") {
+      o.db_pool = static_cast<int>(number(a, value(a), 1, 1000));
     } else if (serving && a == "--listen") {
       std::string v = value(a);
       auto colon = v.rfind(':');

@@ -14,7 +14,10 @@ struct Options {
   enum class Mode { serve, create_account, help } mode = Mode::serve;
   std::string listen_address = "127.0.0.1";
   unsigned short listen_port = 8787;
-  std::string db_path;  // empty: the default under the user's data directory
+  // A SQLite file path or a postgresql:// URL; empty: $ORVELLE_DATABASE_URL, else the SQLite
+  // file under the user's data directory.
+  std::string db_path;
+  int db_pool = 8;  // PostgreSQL connections per instance
   ServiceConfig config;
   bool public_url_given = false;
   bool outbox_given = false;

@@ -65,7 +65,7 @@ void register_routes(http::Router& router, Context& ctx) {
         return http::Response::json(200, {{"data", {{"has_keypair", true}}}});
       }));
 
-  auto misses = std::make_shared<RateLimiter>(ctx.clock, kLookupWindow);
+  auto misses = std::make_shared<RateLimiter>(ctx.db, ctx.clock, kLookupWindow);
   router.add("GET", "/api/users/lookup-public-key",
              authed(ctx, [&ctx, misses](http::Request& req, const Caller& caller) {
                std::string limit_key = "lookup:" + caller.user_id;

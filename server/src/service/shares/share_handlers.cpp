@@ -99,7 +99,7 @@ void register_routes(http::Router& router, Context& ctx) {
                return http::Response::no_content();
              }));
 
-  auto failed_opens = std::make_shared<RateLimiter>(ctx.clock, kOpenWindow);
+  auto failed_opens = std::make_shared<RateLimiter>(ctx.db, ctx.clock, kOpenWindow);
   auto limit = [failed_opens](const http::Request& req) {
     if (failed_opens->blocked("open:" + req.client_address, kFailedOpensPerWindow)) {
       throw http::ApiError(429, "Too many attempts to open share links. Wait " +
