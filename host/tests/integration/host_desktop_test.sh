@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on a Linux desktop, on the real binary: --help and --version without a display;
 # the status icon's menu driven over D-Bus the way a tray host drives it (a mocked
-# StatusNotifier watcher on a private session bus, the menu's dbusmenu Event calls); and in a
+# StatusNotifier watcher on a private session bus, the menu's dbusmenu Event calls); logind's
+# Lock of this session (mocked on a private system bus); and in a
 # Wayland session, Ctrl+Shift+K bound through a mocked GlobalShortcuts portal, or, without one,
 # the X11 grab with one line on stderr.
 # Usage: host_desktop_test.sh path/to/orvelle   (exit 77 = skipped: a tool is missing)
@@ -37,7 +38,25 @@ mock --method org.freedesktop.DBus.Mock.AddMethod $WATCHER RegisterStatusNotifie
 mock --method org.freedesktop.DBus.Mock.AddProperties $WATCHER \
   "{'IsStatusNotifierHostRegistered': <true>, 'ProtocolVersion': <0>, 'RegisteredStatusNotifierItems': <@as []>}"
 
-"$BIN" >"$TMP/app.out" 2>"$TMP/app.err" &
+# logind, mocked on a private bus the program takes for the system bus, with this session.
+printf '%s\n' '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"' \
+  ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">' \
+  "<busconfig><type>system</type><listen>unix:dir=$XDG_RUNTIME_DIR</listen><auth>EXTERNAL</auth>" \
+  '<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>' '</busconfig>' \
+  >"$TMP/system-bus.conf"
+dbus-daemon --nofork --print-address=1 --config-file="$TMP/system-bus.conf" >"$TMP/system-bus" 2>/dev/null &
+pids+=($!)
+wait_until 10 test -s "$TMP/system-bus" || fail "the private system bus did not start"
+DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$TMP/system-bus")
+export DBUS_SYSTEM_BUS_ADDRESS
+/usr/bin/python3 -m dbusmock --system --template logind >"$TMP/logind.log" 2>&1 &
+pids+=($!)
+wait_until 30 gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 ||
+  fail "the mocked logind did not start: $(cat "$TMP/logind.log")"
+gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+  --method org.freedesktop.DBus.Mock.AddSession c7 seat0 1000 kim true >/dev/null
+
+XDG_SESSION_ID=c7 "$BIN" >"$TMP/app.out" 2>"$TMP/app.err" &
 APP=$!
 pids+=($APP)
 
@@ -87,6 +106,14 @@ click "Quick search"
 wait_until 10 is_viewable "$QUICK" || fail "\"Quick search\" did not show the quick-search window"
 pass "\"Quick search\" shows the quick-search window"
 
+# The session locks (logind's Lock on this session's object): the program locks.
+gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1/session/c7 \
+  --method org.freedesktop.login1.Session.Lock >/dev/null
+wait_until 10 is_hidden "$QUICK" || fail "the session's Lock left the quick-search window up"
+pass "logind's Lock of this session locks (quick search hidden)"
+
+click "Quick search"
+wait_until 10 is_viewable "$QUICK" || fail "\"Quick search\" did not show the quick-search window again"
 click "Lock"
 wait_until 10 is_hidden "$QUICK" || fail "\"Lock\" left the quick-search window up"
 pass "\"Lock\" hides the quick-search window (the page locks on the lock-requested event)"
