@@ -61,10 +61,10 @@ int wait_exit(pid_t pid) {
 }
 
 TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
-  char tmpl[] = "/tmp/orvelle-cli-test-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-  std::string db = dir + "/vault.sqlite3";
+  // A SQLite file, or a postgresql:// URL when the suite runs on PostgreSQL.
+  TestDatabase database;
+  std::string db = database.location();
+  ::setenv("XDG_DATA_HOME", database.dir().c_str(), 1);
 
   auto create = spawn({ORVELLE_SERVICE_BINARY, "create-account", "--email", "Cli@Example.com",
                        "--password-stdin", "--verified", "--db", db},
@@ -79,7 +79,15 @@ TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
   close(duplicate.out);
   EXPECT_EQ(wait_exit(duplicate.pid), 1);
 
-  auto serve = spawn({ORVELLE_SERVICE_BINARY, "--listen", "127.0.0.1:0", "--db", db});
+  // A URL is also found in the environment, where its password stays off the command line.
+  std::vector<std::string> serve_args = {ORVELLE_SERVICE_BINARY, "--listen", "127.0.0.1:0"};
+  if (database.postgres()) {
+    ::setenv("ORVELLE_DATABASE_URL", db.c_str(), 1);
+  } else {
+    serve_args.insert(serve_args.end(), {"--db", db});
+  }
+  auto serve = spawn(serve_args);
+  ::unsetenv("ORVELLE_DATABASE_URL");
   std::string first = read_line(serve.out);
   const std::string prefix = "listening on http://127.0.0.1:";
   ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
@@ -105,7 +113,6 @@ TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
   kill(serve.pid, SIGTERM);
   close(serve.out);
   EXPECT_EQ(wait_exit(serve.pid), 0);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
