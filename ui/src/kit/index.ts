@@ -3,6 +3,9 @@ export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from '.
 export { TextField, type TextFieldProps } from './TextField';
 export { TextArea, type TextAreaProps } from './TextArea';
 export { Card, type CardProps } from './Card';
+export { Switch, type SwitchProps } from './Switch';
+export { ToggleRow, type ToggleRowProps } from './ToggleRow';
+export { LinkRow, type LinkRowProps } from './LinkRow';
 export { StatCard, type StatCardProps, type StatTone } from './StatCard';
 export {
   StatusBadge,
