@@ -1,4 +1,5 @@
-// Account and settings. For now: the settings of this device and the host's lock requests.
+// Account and settings: the Settings screen with the account's preferences, travel mode and
+// deletion request, the settings of this device, and the host's lock requests.
 
 export { accountRoutes } from './routes';
 export { SettingsScreen } from './SettingsScreen';

@@ -25,6 +25,7 @@ export {
   deleteItemForever,
   type ItemRecord,
   validateItem,
+  refreshQuickSearchIndex,
 } from './items';
 export { ScoreGauge, scoreRating } from './home';
 export { HiddenValue } from './detail';
