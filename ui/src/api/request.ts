@@ -30,7 +30,7 @@ export async function request(path: string, options: RequestOptions = {}): Promi
     // The host's own text (refused, name resolution, TLS, cancelled) is not a sentence for users.
     throw new ApiError(`Could not reach ${productName}. Check your connection.`, 0);
   }
-  const body = parseJson(response.body);
+  const body = parseJson(response.text());
   if (response.status < 200 || response.status > 299) {
     throw new ApiError(failureMessage(body), response.status);
   }
@@ -50,10 +50,11 @@ function mergeHeaders(extra: Record<string, string>): [string, string][] {
   return headers;
 }
 
-function parseJson(bytes: Uint8Array): unknown {
-  if (bytes.length === 0) return null;
+function parseJson(text: string): unknown {
+  if (text.length === 0) return null;
   try {
-    return JSON.parse(new TextDecoder().decode(bytes)) as unknown;
+    // A leading byte-order mark is not JSON; the UTF-8 decoder used to drop it too.
+    return JSON.parse(text.replace(/^\uFEFF/, '')) as unknown;
   } catch {
     return null;
   }

@@ -204,6 +204,16 @@ describe('HTTP through the host', () => {
       req.on('end', () => {
         if (req.url === '/empty') return void res.writeHead(204).end();
         if (req.url === '/hang') return void held.push(res);
+        if (req.url === '/bytes') {
+          return void res
+            .writeHead(200, { 'Content-Type': 'application/octet-stream' })
+            .end(Buffer.from([0xff, 0x00, 0x7b, 0xfe]));
+        }
+        if (req.url === '/latin1') {
+          return void res
+            .writeHead(200, { 'Content-Type': 'text/plain' })
+            .end(Buffer.from([0x63, 0xe9]));
+        }
         res.writeHead(201, { 'Content-Type': 'application/json', 'X-Echo': 'yes' });
         res.end(
           JSON.stringify({
@@ -239,9 +249,34 @@ describe('HTTP through the host', () => {
     });
   });
 
+  it('hands text and JSON bodies over as text, other bodies as bytes, both readable either way', async () => {
+    const posted: unknown[] = [];
+    const post = fake.post.bind(fake);
+    fake.post = async (message) => {
+      const answer = await post(message);
+      posted.push(answer);
+      return answer;
+    };
+    const json = await httpSend({ method: 'POST', url: `${base}/echo`, headers: [] });
+    const bytes = await httpSend({ method: 'GET', url: `${base}/bytes`, headers: [] });
+    const latin1 = await httpSend({ method: 'GET', url: `${base}/latin1`, headers: [] });
+    fake.post = post;
+    expect(posted).toMatchObject([
+      { text: expect.any(String) },
+      { body: '/wB7/g==' },
+      { body: 'Y+k=' }, // "text" that is not UTF-8 stays bytes
+    ]);
+    expect(posted[1]).not.toHaveProperty('text');
+    expect(JSON.parse(json.text())).toMatchObject({ method: 'POST' });
+    expect(new TextDecoder().decode(json.body)).toBe(json.text());
+    expect([...bytes.body]).toEqual([0xff, 0x00, 0x7b, 0xfe]);
+    expect([...latin1.body]).toEqual([0x63, 0xe9]);
+  });
+
   it('gives an empty body for 204', async () => {
     const answer = await httpSend({ method: 'DELETE', url: `${base}/empty`, headers: [] });
     expect(answer).toMatchObject({ status: 204, body: new Uint8Array(0) });
+    expect(answer.text()).toBe('');
   });
 
   it('rejects when cancelled and when nothing listens', async () => {

@@ -106,7 +106,12 @@ export async function httpSend(request: HttpRequest): Promise<HttpResponse> {
 }
 
 function readHttpAnswer(answer: unknown): HttpResponse {
-  const value = answer as { status?: unknown; headers?: unknown; body?: unknown } | null;
+  const value = answer as {
+    status?: unknown;
+    headers?: unknown;
+    body?: unknown;
+    text?: unknown;
+  } | null;
   const headers = value?.headers;
   if (
     typeof value?.status !== 'number' ||
@@ -114,14 +119,30 @@ function readHttpAnswer(answer: unknown): HttpResponse {
     !headers.every(
       (h) => Array.isArray(h) && typeof h[0] === 'string' && typeof h[1] === 'string',
     ) ||
-    (value.body !== undefined && value.body !== null && typeof value.body !== 'string')
+    (value.body !== undefined && value.body !== null && typeof value.body !== 'string') ||
+    (value.text !== undefined && value.text !== null && typeof value.text !== 'string')
   ) {
     throw new Error('The host answered the HTTP request in a form this page cannot read.');
   }
+  // A text or JSON body comes as `text`, anything else as base64 `body`; each form is converted
+  // to the other only when a caller asks for it.
+  const text = typeof value.text === 'string' ? value.text : null;
+  const base64 = typeof value.body === 'string' ? value.body : null;
+  let bytes: Uint8Array | null = null;
+  const body = (): Uint8Array =>
+    (bytes ??=
+      text !== null
+        ? new TextEncoder().encode(text)
+        : base64 !== null
+          ? decodeBase64(base64)
+          : new Uint8Array(0));
   return {
     status: value.status,
     headers: headers as [string, string][],
-    body: typeof value.body === 'string' ? decodeBase64(value.body) : new Uint8Array(0),
+    get body() {
+      return body();
+    },
+    text: () => text ?? new TextDecoder().decode(body()),
   };
 }
 

@@ -427,8 +427,11 @@ class FakeWindowBridge implements FakeBridge {
               pairs.push([response.rawHeaders[i]!, response.rawHeaders[i + 1]!]);
             }
             const answer: Record<string, unknown> = { status, headers: pairs };
-            if (![101, 103, 204, 205, 304].includes(status)) {
-              answer.body = encodeBase64(new Uint8Array(Buffer.concat(chunks)));
+            if (method !== 'HEAD' && ![101, 103, 204, 205, 304].includes(status)) {
+              const bytes = new Uint8Array(Buffer.concat(chunks));
+              const text = textBody(response.headers['content-type'], bytes);
+              if (text !== null) answer.text = text;
+              else answer.body = encodeBase64(bytes);
             }
             resolve(answer);
           }),
@@ -445,6 +448,21 @@ class FakeWindowBridge implements FakeBridge {
       request.on('error', (error) => finish(() => reject(new Error(error.message))));
       request.end(body);
     });
+  }
+}
+
+// As the host does: a text or JSON body that is valid UTF-8 travels as text, anything else as base64.
+function textBody(contentType: string | undefined, bytes: Uint8Array): string | null {
+  const type = (contentType ?? '').split(';')[0]!.trim().toLowerCase();
+  const textual =
+    type.startsWith('text/') ||
+    type === 'application/json' ||
+    (type.startsWith('application/') && type.endsWith('+json'));
+  if (!textual) return null;
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return null;
   }
 }
 

@@ -74,7 +74,10 @@ export interface HttpRequest {
 export interface HttpResponse {
   status: number;
   headers: [string, string][];
-  body: Uint8Array;
+  /** The body's bytes (empty when there is none). */
+  readonly body: Uint8Array;
+  /** The body as UTF-8 text; a text or JSON answer arrives as text and is not re-encoded. */
+  text(): string;
 }
 
 /** The window the page runs in. */
