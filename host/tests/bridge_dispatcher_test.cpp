@@ -1,8 +1,11 @@
 #include "core/bridge_dispatcher.h"
 
+#include "core/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "fake_windows.h"
 
@@ -177,7 +180,7 @@ TEST_F(BridgeTest, EmitReachesEveryWindowOrTheOneNamed) {
   EXPECT_EQ(windows.at("main").events.back(), R"({"event":"e","payload":"a\u2028b</script>"})");
 }
 
-TEST_F(BridgeTest, HttpRoundTripWithHeadersAndBase64Bodies) {
+TEST_F(BridgeTest, HttpRoundTripWithHeadersAndBodies) {
   std::vector<BridgeReply> replies;
   bridge.handle("main",
                 json{{"op", "http_send"},
@@ -198,7 +201,47 @@ TEST_F(BridgeTest, HttpRoundTripWithHeadersAndBase64Bodies) {
               HttpResponse{200, {{"Content-Type", "application/json"}}, "{\"ok\":1}"});
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].value, json::parse(R"({"status":200,
-      "headers":[["Content-Type","application/json"]],"body":"eyJvayI6MX0="})"));
+      "headers":[["Content-Type","application/json"]],"text":"{\"ok\":1}"})"));
+}
+
+TEST_F(BridgeTest, TextAndJsonBodiesTravelAsTextEverythingElseAsBase64) {
+  const std::string json_body = "{\"name\":\"Z\xC3\xBCrich\"}";
+  const std::string not_utf8 = "caf\xE9";
+  const std::tuple<std::string, std::string, bool> cases[] = {
+      {"application/json", json_body, true},
+      {"Application/JSON; charset=utf-8", json_body, true},
+      {"application/problem+json", json_body, true},
+      {"text/plain", "plain text", true},
+      {"text/html;charset=UTF-8", "<p>hi</p>", true},
+      {"text/plain; charset=latin1", not_utf8, false},  // not UTF-8: stays bytes
+      {"application/octet-stream", json_body, false},
+      {"image/png", std::string("\x89PNG\0\x01", 6), false},
+      {"", json_body, false},  // no Content-Type
+      {"application/jsonl", json_body, false},
+  };
+  int n = 0;
+  for (const auto& [type, body, as_text] : cases) {
+    std::vector<BridgeReply> replies;
+    const std::string id = "t" + std::to_string(n++);
+    bridge.handle("main",
+                  json{{"op", "http_send"},
+                       {"requestId", id},
+                       {"method", "GET"},
+                       {"url", "https://example.com/"}},
+                  [&](BridgeReply r) { replies.push_back(r); });
+    HttpHeaders headers;
+    if (!type.empty()) headers.emplace_back("content-type", type);
+    http.finish("main\n" + id, HttpResponse{200, headers, body});
+    ASSERT_EQ(replies.size(), 1u) << type;
+    const json& answer = replies[0].value;
+    EXPECT_EQ(answer.contains("text"), as_text) << type;
+    EXPECT_EQ(answer.contains("body"), !as_text) << type;
+    if (as_text) {
+      EXPECT_EQ(answer["text"], body) << type;
+    } else {
+      EXPECT_EQ(base64_decode(answer["body"].get<std::string>()), body) << type;
+    }
+  }
 }
 
 TEST_F(BridgeTest, StatusesWithoutBodyAnswerWithoutBody) {
@@ -214,6 +257,7 @@ TEST_F(BridgeTest, StatusesWithoutBodyAnswerWithoutBody) {
     http.finish("main\n" + id, HttpResponse{status, {}, ""});
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].value.contains("body"), status == 200) << status;
+    EXPECT_FALSE(replies[0].value.contains("text")) << status;
   }
 }
 

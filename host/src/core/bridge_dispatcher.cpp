@@ -1,5 +1,7 @@
 #include "core/bridge_dispatcher.h"
 
+#include <glib.h>
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -90,6 +92,33 @@ bool carries_body(unsigned status, std::string_view method) {
   return !(status == 101 || status == 103 || status == 204 || status == 205 || status == 304);
 }
 
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// The media type of the first Content-Type header, lower-cased, without parameters or spaces.
+std::string media_type(const HttpHeaders& headers) {
+  for (const auto& [name, value] : headers) {
+    std::string lowered;
+    for (char c : name) lowered += ascii_lower(c);
+    if (lowered != "content-type") continue;
+    std::string type;
+    for (char c : value) {
+      if (c == ';') break;
+      if (c != ' ' && c != '\t') type += ascii_lower(c);
+    }
+    return type;
+  }
+  return {};
+}
+
+// Text and JSON bodies travel to the page as a string (a third of base64's size and no decoding
+// in the page); anything else, and a "text" body that is not valid UTF-8, travels as base64.
+bool travels_as_text(const HttpHeaders& headers, const std::string& body) {
+  const std::string type = media_type(headers);
+  const bool textual = type.starts_with("text/") || type == "application/json" ||
+                       (type.starts_with("application/") && type.ends_with("+json"));
+  return textual && g_utf8_validate_len(body.data(), body.size(), nullptr);
+}
+
 json encode_headers(const HttpHeaders& headers) {
   json list = json::array();
   for (const auto& [name, value] : headers) list.push_back(json::array({name, value}));
@@ -140,9 +169,10 @@ void BridgeDispatcher::route(const std::string& sender, const json& message, con
       if (!given->is_object()) bad_field("args", "an object");
       args = *given;
     }
-    CommandReply result = s_.commands.dispatch(command, args);
-    reply(result.ok ? BridgeReply::success(std::move(result.value))
-                    : BridgeReply::failure(std::move(result.error)));
+    s_.commands.dispatch_async(command, std::move(args), [reply](CommandReply result) {
+      reply(result.ok ? BridgeReply::success(std::move(result.value))
+                      : BridgeReply::failure(std::move(result.error)));
+    });
   } else if (op == "hello") {
     p.require(sender, Grant::ShellBasics);
     reply(BridgeReply::success(hello(sender)));
@@ -231,7 +261,12 @@ void BridgeDispatcher::http_send(const std::string& sender, const json& message,
     }
     auto& response = std::get<HttpResponse>(outcome);
     json answer{{"status", response.status}, {"headers", encode_headers(response.headers)}};
-    if (carries_body(response.status, method)) answer["body"] = base64_encode(response.body);
+    if (carries_body(response.status, method)) {
+      if (travels_as_text(response.headers, response.body))
+        answer["text"] = std::move(response.body);
+      else
+        answer["body"] = base64_encode(response.body);
+    }
     reply(BridgeReply::success(std::move(answer)));
   };
   try {

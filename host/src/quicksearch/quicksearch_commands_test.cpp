@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "quicksearch/quicksearch_entry.h"
 #include "session/strict_json.h"
 
@@ -84,6 +88,103 @@ TEST_F(QuickSearchCommands, ABadArgumentFailsTheCallAndKeepsThePreviousIndex) {
 TEST_F(QuickSearchCommands, ClearEmptiesTheIndex) {
   ASSERT_TRUE(registry_.dispatch("quicksearch_clear_index", json::object()).ok);
   EXPECT_EQ(search("git"), json::array());
+}
+
+// A background runner the test drives: each set's preparation and its finish wait in a queue
+// and run in whatever order a test chooses, as a busy worker thread might.
+class QuickSearchInBackground : public testing::Test {
+ protected:
+  struct Job {
+    std::function<void()> work, then;
+  };
+  QuickSearchInBackground() {
+    register_quicksearch_commands(registry_, index_, [this](std::function<void()> work,
+                                                            std::function<void()> then) {
+      jobs_.push_back({std::move(work), std::move(then)});
+    });
+  }
+  void set(std::vector<std::string> names) {
+    json entries = json::array();
+    for (const auto& name : names) entries.push_back(entry(name, name));
+    registry_.dispatch_async("quicksearch_set_index", {{"entries", entries}},
+                             [this](CommandReply reply) { replies_.push_back(reply); });
+  }
+  void clear() {
+    registry_.dispatch_async("quicksearch_clear_index", json::object(),
+                             [this](CommandReply reply) { replies_.push_back(reply); });
+  }
+  void finish(std::size_t job) {
+    jobs_[job].work();
+    jobs_[job].then();
+  }
+  std::vector<std::string> found(const std::string& query) {
+    std::vector<std::string> names;
+    for (const auto& e : index_.search(query)) names.push_back(e.name);
+    return names;
+  }
+
+  QuickSearchIndex index_;
+  CommandRegistry registry_;
+  std::vector<Job> jobs_;
+  std::vector<CommandReply> replies_;
+};
+
+TEST_F(QuickSearchInBackground, SearchesAnswerFromThePreviousListUntilTheNewOneIsIn) {
+  set({"Bank one"});
+  finish(0);
+  set({"Bank two"});
+  jobs_[1].work();  // prepared, not yet installed
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank one"});
+  EXPECT_EQ(replies_.size(), 1u);  // the second set has not answered yet
+  jobs_[1].then();
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank two"});
+  ASSERT_EQ(replies_.size(), 2u);
+  EXPECT_TRUE(replies_[1].ok);
+}
+
+TEST_F(QuickSearchInBackground, TheLastSetOrClearWinsWhateverOrderTheBuildsEndIn) {
+  // A clear asked for while a set is being built stays cleared.
+  set({"Bank"});
+  clear();
+  finish(0);
+  EXPECT_EQ(found("bank"), std::vector<std::string>{});
+  EXPECT_EQ(index_.size(), 0u);
+
+  // Two sets: the later wins when it finishes last...
+  set({"Bank early"});
+  set({"Bank late"});
+  finish(1);
+  finish(2);
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank late"});
+  // ...and when it finishes first.
+  set({"Bank early"});
+  set({"Bank late"});
+  finish(4);
+  finish(3);
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank late"});
+
+  // A set after a clear still lands.
+  clear();
+  set({"Bank again"});
+  finish(5);
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank again"});
+
+  // Every call was answered, superseded ones included, and each exactly once.
+  EXPECT_EQ(replies_.size(), 8u);
+  for (const auto& reply : replies_) EXPECT_TRUE(reply.ok) << reply.error;
+}
+
+TEST_F(QuickSearchInBackground, ABadListAnswersWithTheDecodersTextAndKeepsTheIndex) {
+  set({"Bank"});
+  finish(0);
+  registry_.dispatch_async("quicksearch_set_index", {{"entries", {{{"id", "1"}}}}},
+                           [this](CommandReply reply) { replies_.push_back(reply); });
+  finish(1);
+  ASSERT_EQ(replies_.size(), 2u);
+  EXPECT_FALSE(replies_[1].ok);
+  EXPECT_NE(replies_[1].error.find("invalid argument `entries`"), std::string::npos)
+      << replies_[1].error;
+  EXPECT_EQ(found("bank"), std::vector<std::string>{"Bank"});
 }
 
 TEST(QuickSearchEntriesText, RefusesDuplicateKeys) {

@@ -7,34 +7,48 @@
 
 namespace orvelle {
 
-void QuickSearchIndex::replace(std::vector<QuickSearchEntry> entries) {
-  Lowered lowered;
-  lowered.bounds.reserve(2 * entries.size() + 1);
+QuickSearchIndex::Prepared QuickSearchIndex::prepare(std::vector<QuickSearchEntry> entries) {
+  Prepared prepared;
+  prepared.bounds_.reserve(2 * entries.size() + 1);
   for (const QuickSearchEntry& entry : entries) {
-    lowered.text += to_lower_full(entry.name);
-    lowered.bounds.push_back(lowered.text.size());
-    lowered.text += to_lower_full(entry.subtitle);
-    lowered.bounds.push_back(lowered.text.size());
+    prepared.lowered_ += to_lower_full(entry.name);
+    prepared.bounds_.push_back(prepared.lowered_.size());
+    prepared.lowered_ += to_lower_full(entry.subtitle);
+    prepared.bounds_.push_back(prepared.lowered_.size());
   }
+  prepared.entries_ = std::move(entries);
+  return prepared;
+}
+
+QuickSearchIndex::Ticket QuickSearchIndex::begin_replace() {
+  std::lock_guard lock(mutex_);
+  return ++latest_;
+}
+
+bool QuickSearchIndex::finish_replace(Ticket ticket, Prepared prepared) {
   {
     std::lock_guard lock(mutex_);
-    entries_.swap(entries);
-    std::swap(lowered_, lowered);
+    if (ticket != latest_) return false;
+    std::swap(current_, prepared);
   }
-  // The previous list is released here, outside the lock.
+  return true;  // the previous list is released here, outside the lock
+}
+
+void QuickSearchIndex::replace(std::vector<QuickSearchEntry> entries) {
+  const Ticket ticket = begin_replace();
+  finish_replace(ticket, prepare(std::move(entries)));
 }
 
 void QuickSearchIndex::clear() {
-  std::vector<QuickSearchEntry> old_entries;
-  Lowered old_lowered;
+  Prepared old;
   std::lock_guard lock(mutex_);
-  entries_.swap(old_entries);
-  std::swap(lowered_, old_lowered);
+  ++latest_;
+  std::swap(current_, old);
 }
 
 std::size_t QuickSearchIndex::size() const {
   std::lock_guard lock(mutex_);
-  return entries_.size();
+  return current_.entries_.size();
 }
 
 std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) const {
@@ -43,8 +57,8 @@ std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) c
   if (needle.empty()) return found;
 
   std::lock_guard lock(mutex_);
-  const std::string_view text = lowered_.text;
-  const std::vector<std::size_t>& bounds = lowered_.bounds;
+  const std::string_view text = current_.lowered_;
+  const std::vector<std::size_t>& bounds = current_.bounds_;
   std::size_t from = 0;
   while (found.size() < kMaxResults) {
     const std::size_t at = find_bytes(text, needle, from);
@@ -58,7 +72,7 @@ std::vector<QuickSearchEntry> QuickSearchIndex::search(std::string_view query) c
       continue;
     }
     const std::size_t entry = part / 2;
-    found.push_back(entries_[entry]);  // once, even if its subtitle matches too
+    found.push_back(current_.entries_[entry]);  // once, even if its subtitle matches too
     from = bounds[2 * entry + 2];
   }
   return found;

@@ -74,14 +74,18 @@ def checks():
 
     got = bridge({"op": "http_send", "requestId": "g", "method": "GET", "url": ORIGIN + "/text",
                   "headers": [["X-Probe", "p1"]]})
-    expect("HTTP GET with headers, base64 body",
-           [got["status"], [v for n, v in got["headers"] if n == "X-Echo"], got["body"]],
-           [200, ["p1"], "aGVsbG8g/w=="])
+    expect("HTTP GET with headers, a body without a text type stays base64",
+           [got["status"], [v for n, v in got["headers"] if n == "X-Echo"], got["body"],
+            "text" in got],
+           [200, ["p1"], "aGVsbG8g/w==", False])
+    got = bridge({"op": "http_send", "requestId": "j", "method": "GET", "url": ORIGIN + "/json"})
+    expect("a JSON body travels as text", [got["status"], got.get("text"), "body" in got],
+           [200, '{"name":"Zürich"}', False])
     got = bridge({"op": "http_send", "requestId": "p", "method": "POST", "url": ORIGIN + "/echo",
                   "body": "YWJj"})
     expect("HTTP POST body round trip", [got["status"], got["body"]], [201, "Y2Jh"])
     got = bridge({"op": "http_send", "requestId": "e", "method": "GET", "url": ORIGIN + "/empty"})
-    expect("204 carries no body", [got["status"], "body" in got], [204, False])
+    expect("204 carries no body", [got["status"], "body" in got, "text" in got], [204, False, False])
     expect("refused scheme", bridge({"op": "http_send", "requestId": "f", "method": "GET",
                                      "url": "file:///etc/passwd"}),
            'ERR Not allowed: "file:///etc/passwd" is outside the HTTP scope')

@@ -14,7 +14,8 @@ export ORVELLE_API_URL=http://127.0.0.1:1/api/  # the trailing slash is removed 
 fail() { echo "FAIL: $*"; [[ -f $TMP/driver.log ]] && sed 's/^/  driver: /' "$TMP/driver.log"; exit 1; }
 it_start_display
 
-# A loopback HTTP server: /text answers a body, /empty answers 204, /slow never answers.
+# A loopback HTTP server: /text answers bytes without a type, /json answers JSON, /empty answers
+# 204, /slow never answers.
 cat >"$TMP/server.py" <<'PY'
 import http.server, sys, threading
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -24,8 +25,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         status = 204 if self.path == "/empty" else 200
         self.send_response(status)
         self.send_header("X-Echo", self.headers.get("X-Probe", ""))
+        if self.path == "/json":
+            self.send_header("Content-Type", "application/json; charset=utf-8")
         self.end_headers()
-        if status == 200:
+        if self.path == "/json":
+            self.wfile.write('{"name":"Zürich"}'.encode())
+        elif status == 200:
             self.wfile.write(b"hello \xff")
     def do_POST(self):
         body = self.rfile.read(int(self.headers["Content-Length"]))

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -35,6 +36,29 @@ extern "C" void orvelle_ui_register_resource(void);
 
 namespace orvelle::gtk {
 namespace {
+
+#ifdef ORVELLE_HAVE_QUICKSEARCH
+// Runs `work` on GLib's worker threads, then `then` on the main loop.
+void run_in_background(std::function<void()> work, std::function<void()> then) {
+  struct Job {
+    std::function<void()> work, then;
+  };
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        static_cast<Job*>(g_task_get_task_data(G_TASK(result)))->then();
+      },
+      nullptr);
+  g_task_set_task_data(task, new Job{std::move(work), std::move(then)},
+                       [](gpointer job) { delete static_cast<Job*>(job); });
+  g_task_run_in_thread(task, [](GTask* self, gpointer, gpointer job, GCancellable*) {
+    static_cast<Job*>(job)->work();
+    g_task_return_boolean(self, TRUE);
+  });
+  g_object_unref(task);
+}
+#endif
+
 
 constexpr char kStartFailure[] = "error while running Orvelle desktop";
 
@@ -118,7 +142,9 @@ DesktopApp::DesktopApp(StartOptions options, Settings settings)
   register_session_commands(commands_, *credential_store_);
 #endif
 #ifdef ORVELLE_HAVE_QUICKSEARCH
-  register_quicksearch_commands(commands_, quicksearch_index_);
+  // A 10,000-item list takes a good part of a second to decode and lower: a GLib worker thread
+  // does it, so the windows keep painting.
+  register_quicksearch_commands(commands_, quicksearch_index_, run_in_background);
 #endif
   // A second start hands its links to the running instance and exits. Automation runs are no
   // exception: uniqueness is per session bus, and test harnesses give each run a private bus, so
