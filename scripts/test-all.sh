@@ -15,6 +15,9 @@ echo "== C++ tests"
 # on PostgreSQL too (label `postgres`). Sanitizers below stay on the unit tests.
 scripts/with-postgres.sh bash -c 'cd build && ctest --output-on-failure -j 2'
 
+echo "== Debian packages"
+scripts/test-packages.sh build
+
 echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DORVELLE_SANITIZE=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
