@@ -1,4 +1,5 @@
 // Sign-in sessions as the service lists them, and how their dates read.
+import { formatDateTime, parseDate } from '@/kit';
 
 export interface SessionRecord {
   id: string;
@@ -37,17 +38,9 @@ export function readSessions(answer: unknown): SessionRecord[] {
   });
 }
 
-const format = new Intl.DateTimeFormat(undefined, {
-  year: 'numeric',
-  month: 'short',
-  day: 'numeric',
-  hour: 'numeric',
-  minute: '2-digit',
-});
-
 /** "Jan 5, 2025, 3:07 PM" in the user's locale; "Never" when empty; as given when it does not parse. */
 export function sessionDate(value: string): string {
   if (value === '') return 'Never';
-  const time = Date.parse(value);
-  return Number.isNaN(time) ? value : format.format(new Date(time));
+  const date = parseDate(value);
+  return date ? formatDateTime(date) : value;
 }

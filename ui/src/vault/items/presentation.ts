@@ -1,4 +1,5 @@
 // Pure text rules of the vault screens: greeting, card mask, list row lines, search.
+import { formatDate, parseDate } from '@/kit';
 import { SUBTITLE_KEYS } from './itemTypes';
 import { fieldText, type VaultItem } from './vaultItem';
 
@@ -73,17 +74,6 @@ export function filterItems<T extends Pick<VaultItem, 'type' | 'data'>>(
 
 /** The date of `updatedAt` without time, in the user's locale; blank when absent or unparsable. */
 export function shortDate(value: string | null, locale?: string): string {
-  if (!value) return '';
-  const time = Date.parse(value);
-  if (Number.isNaN(time)) return '';
-  return dateFormat(locale).format(new Date(time));
-}
-
-// One formatter per locale: building one is far dearer than formatting with it.
-const formats = new Map<string, Intl.DateTimeFormat>();
-function dateFormat(locale: string | undefined): Intl.DateTimeFormat {
-  const key = locale ?? '';
-  let format = formats.get(key);
-  if (!format) formats.set(key, (format = new Intl.DateTimeFormat(locale)));
-  return format;
+  const date = parseDate(value);
+  return date ? formatDate(date, locale) : '';
 }

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { generateHealthPlan, getHealthPlan } from '@/api';
-import { Button, Card, RefreshIcon, SparklesIcon } from '@/kit';
+import { Button, Card, RefreshIcon, SparklesIcon, formatDateTime, parseDate } from '@/kit';
 import { useRouteContext } from '@/shell';
 import { errorMessage } from '../items';
 
@@ -23,8 +23,8 @@ function readPlan(response: unknown): Plan {
 }
 
 function generatedLine(generatedAt: string): string | null {
-  const time = Date.parse(generatedAt);
-  return Number.isNaN(time) ? null : `Generated ${new Date(time).toLocaleString()}`;
+  const date = parseDate(generatedAt);
+  return date ? `Generated ${formatDateTime(date)}` : null;
 }
 
 /** The action plan the service writes from the vault's metadata. */
