@@ -1,6 +1,5 @@
 #include "core/bridge_dispatcher.h"
 
-#include <glib.h>
 
 #include <cmath>
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "core/app_identity.h"
 #include "core/base64.h"
+#include "core/utf8.h"
 
 namespace orvelle {
 namespace {
@@ -116,7 +116,7 @@ bool travels_as_text(const HttpHeaders& headers, const std::string& body) {
   const std::string type = media_type(headers);
   const bool textual = type.starts_with("text/") || type == "application/json" ||
                        (type.starts_with("application/") && type.ends_with("+json"));
-  return textual && g_utf8_validate_len(body.data(), body.size(), nullptr);
+  return textual && is_valid_utf8(body);
 }
 
 json encode_headers(const HttpHeaders& headers) {
