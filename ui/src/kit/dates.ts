@@ -31,3 +31,14 @@ const dateTimeFormat = new Intl.DateTimeFormat(undefined, {
 export function formatDateTime(date: Date): string {
   return dateTimeFormat.format(date);
 }
+
+const dayFormat = new Intl.DateTimeFormat(undefined, {
+  year: 'numeric',
+  month: 'short',
+  day: 'numeric',
+});
+
+/** The day with the month's short name ("Jan 5, 2025" in en-US). */
+export function formatDay(date: Date): string {
+  return dayFormat.format(date);
+}

@@ -47,5 +47,5 @@ export { BRAND_NAME, BRAND_TAGLINE } from './brand';
 export { BRAND_MARK_CUTOUT_MIN_SIZE, BrandMark, type BrandMarkProps } from './BrandMark';
 export { Wordmark, type WordmarkProps } from './Wordmark';
 export { classNames } from './classNames';
-export { formatDate, formatDateTime, parseDate } from './dates';
+export { formatDate, formatDateTime, formatDay, parseDate } from './dates';
 export * from './icons';
