@@ -131,6 +131,96 @@ const std::vector<Migration>& all_migrations() {
            "CREATE INDEX share_links_user ON share_links (user_id)",
            "CREATE INDEX share_links_item ON share_links (item_id)",
        }},
+      // Organizations, their members and collections; invitations and referrals.
+      // Every key column holds a wrap the service cannot open: `wrapped_vault_key` is the
+      // organization key sealed by a client (under the member's encryption key or an invite
+      // key), `wrapped_collection_key` an RSA-OAEP wrap under the member's public key, and
+      // `wrapped_item_key` an item key sealed under the collection key.
+      // Deleting an organization cascades to everything that hangs off it; tables added later
+      // for an organization or a collection should reference it ON DELETE CASCADE too.
+      {5,
+       {
+           // Integer ids that both engines hand out the same way (see storage/sequences.h).
+           R"(CREATE TABLE id_sequences (
+                name TEXT PRIMARY KEY,
+                last_value INTEGER NOT NULL))",
+           // `pending_owner_id` is set while an organization made for someone by the operator
+           // waits for that person to generate its keys; it has no members until then.
+           R"(CREATE TABLE organizations (
+                id TEXT PRIMARY KEY,
+                name TEXT NOT NULL,
+                pending_owner_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+                created_at TEXT NOT NULL,
+                set_up_at TEXT))",
+           "CREATE INDEX organizations_pending_owner ON organizations (pending_owner_id)",
+           R"(CREATE TABLE organization_members (
+                organization_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                role TEXT NOT NULL CHECK (role IN ('owner', 'admin', 'member')),
+                wrapped_vault_key TEXT NOT NULL,
+                invite_url TEXT,
+                joined_at TEXT NOT NULL,
+                PRIMARY KEY (organization_id, user_id)))",
+           "CREATE INDEX organization_members_user ON organization_members (user_id)",
+           // One owner per organization, whatever the handlers do.
+           "CREATE UNIQUE INDEX organization_members_one_owner ON organization_members "
+           "(organization_id) WHERE role = 'owner'",
+           // `key_version` counts rotations of the collection key; each wrap records the version
+           // it was made for.
+           R"(CREATE TABLE collections (
+                id INTEGER PRIMARY KEY,
+                organization_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                description TEXT NOT NULL DEFAULT '',
+                is_default INTEGER NOT NULL DEFAULT 0,
+                key_version INTEGER NOT NULL DEFAULT 1,
+                created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL))",
+           "CREATE INDEX collections_organization ON collections (organization_id)",
+           "CREATE UNIQUE INDEX collections_one_default ON collections (organization_id) "
+           "WHERE is_default = 1",
+           R"(CREATE TABLE collection_members (
+                collection_id INTEGER NOT NULL REFERENCES collections(id) ON DELETE CASCADE,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                access_level TEXT NOT NULL CHECK (access_level IN ('viewer', 'editor', 'manager')),
+                wrapped_collection_key TEXT NOT NULL,
+                key_version INTEGER NOT NULL DEFAULT 1,
+                joined_at TEXT NOT NULL,
+                PRIMARY KEY (collection_id, user_id)))",
+           "CREATE INDEX collection_members_user ON collection_members (user_id)",
+           R"(CREATE TABLE collection_items (
+                collection_id INTEGER NOT NULL REFERENCES collections(id) ON DELETE CASCADE,
+                item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+                wrapped_item_key TEXT NOT NULL,
+                wrapped_item_key_iv TEXT NOT NULL,
+                key_version INTEGER NOT NULL DEFAULT 1,
+                added_at TEXT NOT NULL,
+                PRIMARY KEY (collection_id, item_id)))",
+           "CREATE INDEX collection_items_item ON collection_items (item_id)",
+           "CREATE INDEX items_org_vault ON items (org_vault_id)",
+           // Invitations by e-mail to people without an account. `status` is derived:
+           // accepted once `accepted_at` is set, expired after `expires_at`, pending before.
+           R"(CREATE TABLE invitations (
+                id TEXT PRIMARY KEY,
+                inviter_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                email TEXT NOT NULL,
+                created_at TEXT NOT NULL,
+                expires_at TEXT NOT NULL,
+                accepted_at TEXT,
+                accepted_user_id TEXT REFERENCES users(id) ON DELETE SET NULL))",
+           "CREATE INDEX invitations_inviter ON invitations (inviter_id, created_at)",
+           "CREATE INDEX invitations_email ON invitations (email)",
+           R"(CREATE TABLE referral_codes (
+                user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                code TEXT NOT NULL UNIQUE,
+                created_at TEXT NOT NULL))",
+           // Who brought whom: one referrer per account, fixed at registration.
+           R"(CREATE TABLE referrals (
+                referred_user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                referrer_user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                created_at TEXT NOT NULL))",
+           "CREATE INDEX referrals_referrer ON referrals (referrer_user_id, created_at)",
+       }},
   };
   return migrations;
 }
