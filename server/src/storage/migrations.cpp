@@ -221,6 +221,44 @@ const std::vector<Migration>& all_migrations() {
                 created_at TEXT NOT NULL))",
            "CREATE INDEX referrals_referrer ON referrals (referrer_user_id, created_at)",
        }},
+      // Service accounts, their collection grants and OAuth clients. A service account's private
+      // key is sealed by the creating client under a secret the service never sees; the API key
+      // and the OAuth client secret are kept only as SHA-256 digests (hex), both being random
+      // 256-bit values. A grant's `wrapped_collection_key` is an RSA-OAEP wrap under the
+      // account's public key, recorded with the key version it was made for.
+      {6,
+       {
+           R"(CREATE TABLE service_accounts (
+                id INTEGER PRIMARY KEY,
+                organization_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                public_key TEXT NOT NULL,
+                wrapped_private_key TEXT NOT NULL,
+                wrapped_private_key_iv TEXT NOT NULL,
+                api_key_hash TEXT NOT NULL UNIQUE,
+                created_at TEXT NOT NULL))",
+           "CREATE INDEX service_accounts_organization ON service_accounts (organization_id)",
+           R"(CREATE TABLE collection_service_accounts (
+                collection_id INTEGER NOT NULL REFERENCES collections(id) ON DELETE CASCADE,
+                service_account_id INTEGER NOT NULL
+                    REFERENCES service_accounts(id) ON DELETE CASCADE,
+                access_level TEXT NOT NULL CHECK (access_level IN ('viewer', 'editor', 'manager')),
+                wrapped_collection_key TEXT NOT NULL,
+                key_version INTEGER NOT NULL DEFAULT 1,
+                added_at TEXT NOT NULL,
+                PRIMARY KEY (collection_id, service_account_id)))",
+           "CREATE INDEX collection_service_accounts_account ON collection_service_accounts "
+           "(service_account_id)",
+           R"(CREATE TABLE oauth_clients (
+                id TEXT PRIMARY KEY,
+                organization_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+                name TEXT NOT NULL,
+                redirect_uris TEXT NOT NULL,
+                client_id TEXT NOT NULL UNIQUE,
+                client_secret_hash TEXT NOT NULL,
+                created_at TEXT NOT NULL))",
+           "CREATE INDEX oauth_clients_organization ON oauth_clients (organization_id)",
+       }},
   };
   return migrations;
 }
