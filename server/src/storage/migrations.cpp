@@ -131,6 +131,36 @@ const std::vector<Migration>& all_migrations() {
            "CREATE INDEX share_links_user ON share_links (user_id)",
            "CREATE INDEX share_links_item ON share_links (item_id)",
        }},
+      // Passkeys and travel mode's pause of retention. A passkey row keeps only public material:
+      // the credential id (base64url) and the COSE public key (base64) its authenticator made.
+      // `passkey_user_handles` gives each account a random WebAuthn user handle, never derived
+      // from its address. A registration challenge is kept as its SHA-256 digest, bound to the
+      // session that asked for it; ended sessions that the history drops take theirs along.
+      // `travel_mode_since` dates the start of travel mode, so retention resumes where it stopped.
+      {4,
+       {
+           R"(CREATE TABLE passkeys (
+                id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                credential_id TEXT NOT NULL UNIQUE,
+                public_key TEXT NOT NULL,
+                algorithm INTEGER NOT NULL,
+                sign_count INTEGER NOT NULL,
+                aaguid TEXT NOT NULL,
+                user_verified INTEGER NOT NULL,
+                name TEXT NOT NULL,
+                created_at TEXT NOT NULL))",
+           "CREATE INDEX passkeys_user ON passkeys (user_id)",
+           R"(CREATE TABLE passkey_user_handles (
+                user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+                handle TEXT NOT NULL UNIQUE))",
+           R"(CREATE TABLE passkey_challenges (
+                challenge_digest TEXT PRIMARY KEY,
+                session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+                expires_at TEXT NOT NULL))",
+           "CREATE INDEX passkey_challenges_session ON passkey_challenges (session_id)",
+           "ALTER TABLE users ADD COLUMN travel_mode_since TEXT",
+       }},
       // Organizations, their members and collections; invitations and referrals.
       // Every key column holds a wrap the service cannot open: `wrapped_vault_key` is the
       // organization key sealed by a client (under the member's encryption key or an invite
