@@ -289,6 +289,27 @@ const std::vector<Migration>& all_migrations() {
                 created_at TEXT NOT NULL))",
            "CREATE INDEX oauth_clients_organization ON oauth_clients (organization_id)",
        }},
+      // Emergency-access grants. `wrapped_vault_key` is the owner's encryption key RSA-OAEP
+      // wrapped by the owner's client under the contact's public key; only the contact's private
+      // key opens it. Stored states are active, requested and denied: a request counts as approved
+      // once `available_at` has passed. One grant per owner and contact.
+      {7,
+       {
+           R"(CREATE TABLE emergency_grants (
+                id TEXT PRIMARY KEY,
+                owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                grantee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                wrapped_vault_key TEXT NOT NULL,
+                wait_hours INTEGER NOT NULL,
+                status TEXT NOT NULL CHECK (status IN ('active', 'requested', 'denied')),
+                requested_at TEXT,
+                available_at TEXT,
+                denied_at TEXT,
+                created_at TEXT NOT NULL,
+                UNIQUE (owner_id, grantee_id),
+                CHECK (owner_id <> grantee_id)))",
+           "CREATE INDEX emergency_grants_grantee ON emergency_grants (grantee_id)",
+       }},
   };
   return migrations;
 }
