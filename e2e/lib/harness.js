@@ -1,7 +1,8 @@
 // The world the program runs in during the end-to-end tests, each part in its own temporary
 // directory: a virtual display with a window manager, a private D-Bus session with an unlocked
 // gnome-keyring, the reference vault service on a free loopback port with a fresh SQLite file,
-// and WebKitWebDriver, which starts `orvelle --automation` for each WebDriver session.
+// reached through a relay that records every exchange, and WebKitWebDriver, which starts
+// `orvelle --automation` for each WebDriver session.
 import { execFile, spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -11,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { ProcessGroup, waitForOutput, waitUntil } from './processes.js';
+import { Recorder } from './recorder.js';
 
 const run = promisify(execFile);
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -86,6 +88,7 @@ export class Harness {
     this.dbPath = join(this.serviceDir, 'vault.sqlite3');
     this.outboxPath = join(this.serviceDir, 'outbox.txt');
     this.serviceLog = join(this.logs, 'service.log');
+    this.requestLog = join(this.logs, 'requests.log'); // every exchange with the service
     this.appLog = join(this.logs, 'webdriver-and-app.log');
     this.binaries = binaries();
     const runtime = join(this.root, 'runtime');
@@ -191,6 +194,10 @@ export class Harness {
     );
   }
 
+  /**
+   * Starts the service behind the recording relay; `origin` is the relay's, which everyone uses.
+   * A restart keeps both ports, so a running program finds the service again.
+   */
   async startService() {
     const port = this.servicePort ?? 0;
     this.service = this.processes.start(
@@ -199,12 +206,15 @@ export class Harness {
       ['--listen', `127.0.0.1:${port}`, '--db', this.dbPath, '--insecure-fast-hashing'],
       { env: this.env, logFile: this.serviceLog },
     );
-    const [, origin, chosenPort] = await waitForOutput(
+    const [, serviceOrigin, chosenPort] = await waitForOutput(
       this.service,
       /listening on (http:\/\/127\.0\.0\.1:(\d+))/,
       'the reference vault service',
     );
     this.servicePort = Number(chosenPort);
+    this.recorder = new Recorder(serviceOrigin, this.requestLog);
+    const origin = await this.recorder.listen(this.recorderPort ?? 0);
+    this.recorderPort = this.recorder.port;
     this.origin = origin;
     this.env.ORVELLE_API_URL = `${origin}/api`;
     this.env.ORVELLE_WEBSITE_URL = origin;
@@ -217,8 +227,10 @@ export class Harness {
     this.keyring = null;
   }
 
-  /** Stops the reference service (the program then cannot reach it). */
+  /** Stops the reference service and its relay (the program then cannot reach it). */
   async stopService() {
+    await this.recorder?.close();
+    this.recorder = null;
     if (this.service) await this.processes.stop(this.service);
     this.service = null;
   }
@@ -276,6 +288,8 @@ export class Harness {
   }
 
   async stop() {
+    await this.recorder?.close();
+    this.recorder = null;
     await this.processes.stopAll();
     if (this.onSignal) {
       process.off('SIGINT', this.onSignal);

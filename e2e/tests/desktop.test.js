@@ -1,14 +1,16 @@
 // User stories of the desktop program, run on the real `orvelle` binary against the real
-// reference vault service, then a zero-knowledge check over everything they left on disk.
-// The stories run in order on one harness; 4 to 6 share one account and its items.
+// reference vault service, then a zero-knowledge check over everything they left on disk and
+// every request and answer that crossed the wire. The stories run in order on one harness; 4 to
+// 6 share one account and its items; 8 opens a share link in an ordinary browser.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
+import { Browser, miniBrowser } from '../lib/browser.js';
 import {
   activeWindowTitle,
   mapState,
@@ -31,12 +33,23 @@ import {
 import { Harness, missingPrerequisite } from '../lib/harness.js';
 import { waitUntil } from '../lib/processes.js';
 import { freshResultsDir, resultsDir, withApp } from '../lib/scenario.js';
-import { account, accounts, itemName, secret, typedNames, typedSecrets } from '../lib/secrets.js';
+import {
+  account,
+  accounts,
+  itemName,
+  randomKey,
+  secret,
+  sentToService,
+  typedNames,
+  typedSecrets,
+} from '../lib/secrets.js';
 import { currentCodes } from '../lib/totp.js';
 import { findPlaintext } from '../lib/zeroKnowledge.js';
 
 const QUICK = 'Orvelle Quick Search';
 const UNREACHABLE = 'Could not reach Orvelle. Check your connection.';
+const DEAD_LINK = 'This link has expired, was already viewed or was revoked.';
+const SHARED_ITEM_NAME = 'name of a shared item';
 
 /** How often the service's mail outbox names an address (each mail names its recipient). */
 function outboxMentions(harness, email) {
@@ -45,6 +58,7 @@ function outboxMentions(harness, email) {
 
 const missing = missingPrerequisite();
 if (missing) console.log(`SKIPPED end-to-end tests: ${missing}`);
+const noBrowser = miniBrowser() ? null : 'WebKitGTK MiniBrowser is not installed';
 
 /** Shows the quick-search window with Ctrl+Shift+K and waits until it has the keyboard focus. */
 async function summonQuickSearch(harness) {
@@ -308,9 +322,63 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     });
   });
 
-  test('8. with the service stopped, actions say it cannot be reached and lock still signs out', async () => {
+  test(
+    '8. a link made with a PIN opens once in an ordinary browser with that PIN; a second open finds it dead',
+    { skip: noBrowser ?? false },
+    async () => {
+      const robin = await account(harness, 'robin@example.test', 'Velvet-harbor-52-warmly');
+      const login = {
+        Name: itemName('Harbour bank', SHARED_ITEM_NAME),
+        Username: secret('robin.h@bank.example', 'username of the shared login'),
+        Password: secret('Ny4#kd!Qp7$Rw-shared', 'password of the shared login'),
+      };
+      const pin = secret('7305 fern', 'share PIN', { sent: true }); // the service keeps the PIN rule
+      let link;
+      await withApp(harness, '8-share-link', async (app) => {
+        await signInToHome(app, robin, 'Robin');
+        await openScreen(app, 'Vault');
+        await addItem(app, 'Login', login);
+        await openScreen(app, 'Shared links');
+        await app.waitForText("You haven't created any share links yet.");
+        await app.type('PIN (optional)', pin);
+        const oneView = "//label[normalize-space() = 'Expire after one view']//input";
+        await (await app.element(oneView, 'the one-view box')).click();
+        await app.click('Create share link');
+        await app.waitForText('Share link created.');
+        link = await (await app.element("//*[@class = 'sharing-latest__link']", 'the new link')).getText();
+        const row = await app.element(`//table//tr[td[normalize-space() = '${login.Name}']]`, 'its row');
+        const cells = await Promise.all((await row.findElements(By.css('td'))).map((cell) => cell.getText()));
+        assert.deepEqual(cells.slice(3, 5), ['Yes', 'Yes'], 'the row says PIN and one-time');
+        await app.click('Copy');
+        await app.waitForText('Link copied to clipboard.');
+        await waitForClipboard(harness, link);
+      });
+      assert.match(link, new RegExp(`^${harness.origin}/share/[0-9a-f-]+#key=[A-Za-z0-9%]+$`));
+      randomKey(decodeURIComponent(link.split('#key=')[1]), 'share key');
+
+      const browser = await Browser.launch(harness);
+      try {
+        const { driver } = browser;
+        await driver.get(link);
+        await browser.waitForText('This link works once.');
+        await driver.findElement(By.css('#pin')).sendKeys(pin);
+        await driver.findElement(By.css('#show')).click();
+        await browser.waitForText(login.Name);
+        await browser.waitForText(login.Username);
+        await driver.findElement(By.css('button[aria-label="Show Password"]')).click();
+        await browser.waitForText(login.Password);
+
+        await driver.get(link);
+        await browser.waitForText(DEAD_LINK);
+      } finally {
+        await browser.quit();
+      }
+    },
+  );
+
+  test('9. with the service stopped, actions say it cannot be reached and lock still signs out', async () => {
     const morgan = await account(harness, 'morgan@example.test', 'Thimble-cascade-45-firmly');
-    await withApp(harness, '8-service-unreachable', async (app) => {
+    await withApp(harness, '9-service-unreachable', async (app) => {
       await signInToHome(app, morgan, 'Morgan');
       await harness.stopService();
 
@@ -336,15 +404,23 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     });
   });
 
-  test('the service, its logs and outbox, and the program\'s files hold no plaintext secret', async () => {
+  test("the service's files and log, the captured requests and the program's files hold no plaintext secret", async () => {
     await harness.stop(); // everything flushed and closed
     const serviceRecords = /^service\/vault\.sqlite3(-wal|-shm|-journal)?$/;
+    const localStorage = /^home\/\.local\/share\/com\.orvelle\.desktop\/localstorage\//;
+    const requests = relative(harness.root, harness.requestLog);
     const needles = new Map([...typedSecrets, ...typedNames]);
+    const isName = (what) => [...typedNames.values()].includes(what);
     const hits = findPlaintext(
       harness.root,
       needles,
-      // Names and websites of edited items travel in the clear to the service's records.
-      (file, what) => serviceRecords.test(file) && [...typedNames.values()].includes(what),
+      // Names and websites of edited items travel in the clear to the service's records; the
+      // authentication key and a link's PIN go to the service, which keeps neither. The device's
+      // list of share links names each shared item in the clear, like the service does.
+      (file, what, needle) =>
+        (serviceRecords.test(file) && isName(what)) ||
+        (localStorage.test(file) && what === SHARED_ITEM_NAME) ||
+        (file === requests && (isName(what) || sentToService.has(needle))),
     );
     writeFileSync(join(resultsDir, 'zero-knowledge.json'), JSON.stringify({ searched: harness.root, hits }, null, 2));
     assert.deepEqual(
@@ -356,5 +432,13 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     const emails = new Map(accounts.map((email) => [email, 'account e-mail']));
     const found = new Set(findPlaintext(harness.root, emails).map((hit) => hit.text));
     assert.deepEqual(accounts.filter((email) => !found.has(email)), [], 'e-mail addresses in the service file');
+    // And the captured requests hold the bodies: what the program sends by design is found there.
+    const sent = new Map([...sentToService].map((text) => [text, typedSecrets.get(text)]));
+    const seen = new Set(findPlaintext(harness.requestLog, sent).map((hit) => hit.text));
+    assert.deepEqual(
+      [...sent].filter(([text]) => !seen.has(text)).map(([, what]) => what),
+      [],
+      'secrets sent by design, in the captured requests',
+    );
   });
 });

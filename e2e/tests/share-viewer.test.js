@@ -69,7 +69,13 @@ async function share(harness, token, itemId, payload, rules) {
     token,
   );
   const uuid = answer.data.uuid;
-  typed.push([keyText, 'share key'], [encodeURIComponent(keyText), 'share key, percent-encoded']);
+  const keyBytes = Buffer.from(keyText, 'base64');
+  typed.push(
+    [keyText, 'share key'],
+    [encodeURIComponent(keyText), 'share key, percent-encoded'],
+    [keyBytes.toString('base64url'), 'share key, base64url'],
+    [keyBytes, 'share key, bytes'],
+  );
   if (rules.pin) typed.push([rules.pin, 'share PIN']);
   return { uuid, keyText, url: `${harness.origin}/share/${uuid}#key=${encodeURIComponent(keyText)}` };
 }
@@ -147,7 +153,7 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
     await browser.waitForText('bank.example');
   });
 
-  test("the service's database, log and outbox hold no share key, PIN or shared item text", async () => {
+  test("the service's files and log hold no share key, PIN or item text; no request holds a key", async () => {
     await browser.quit();
     browser = null;
     await harness.stopService();
@@ -155,5 +161,9 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
     assert.deepEqual(findPlaintext(harness.serviceDir, typed), []);
     const log = readFileSync(harness.serviceLog, 'utf8');
     for (const [text, what] of typed) assert.ok(!log.includes(text), `the service log holds the ${what}`);
+    // On the wire only the PIN goes to the service (the browser keeps the part after #).
+    const pins = typed.filter(([, what]) => what === 'share PIN');
+    assert.deepEqual(findPlaintext(harness.requestLog, typed, (file, what) => what === 'share PIN'), []);
+    assert.equal(findPlaintext(harness.requestLog, pins).length, pins.length, 'the requests were captured');
   });
 });
