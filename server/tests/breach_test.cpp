@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "crypto/crypto.h"
-#include "service/breach_range.h"
+#include "service/security/breach_range.h"
 #include "test_server.h"
 
 namespace orvelle::testing {

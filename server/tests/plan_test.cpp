@@ -1,7 +1,7 @@
 // The password-health action plan: the rule-based writer and the endpoints' status.
 #include <gtest/gtest.h>
 
-#include "service/plan_writer.h"
+#include "service/security/plan_writer.h"
 #include "test_server.h"
 
 namespace orvelle::testing {

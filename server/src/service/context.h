@@ -8,10 +8,10 @@
 #include "http/request.h"
 #include "http/response.h"
 #include "http/router.h"
-#include "service/breach_range.h"
 #include "service/config.h"
 #include "service/outbox.h"
 #include "service/rate_limiter.h"
+#include "service/security/breach_range.h"
 #include "storage/database.h"
 #include "util/clock.h"
 #include "util/time_format.h"
@@ -39,13 +39,5 @@ using AuthedHandler = std::function<http::Response(http::Request&, const Caller&
 
 // Wraps a handler so that it runs only with a valid bearer token (401 otherwise).
 http::Handler authed(Context& ctx, AuthedHandler handler);
-
-void register_auth_routes(http::Router& router, Context& ctx);
-void register_session_routes(http::Router& router, Context& ctx);
-void register_item_routes(http::Router& router, Context& ctx);
-void register_vault_routes(http::Router& router, Context& ctx);
-void register_account_routes(http::Router& router, Context& ctx);
-void register_plan_routes(http::Router& router, Context& ctx);
-void register_website_routes(http::Router& router, Context& ctx);
 
 }  // namespace orvelle

@@ -2,10 +2,17 @@
 
 #include "crypto/crypto.h"
 #include "http/router.h"
-#include "service/accounts.h"
+#include "service/account/routes.h"
+#include "service/auth/accounts.h"
+#include "service/auth/routes.h"
 #include "service/context.h"
+#include "service/items/routes.h"
 #include "service/keys/routes.h"
+#include "service/security/routes.h"
+#include "service/sessions/routes.h"
 #include "service/shares/routes.h"
+#include "service/vaults/routes.h"
+#include "service/website/routes.h"
 #include "storage/migrations.h"
 
 namespace orvelle {

@@ -4,7 +4,7 @@
 #include "crypto/crypto.h"
 #include "crypto/rsa_public_key.h"
 #include "http/json_body.h"
-#include "service/accounts.h"
+#include "service/auth/accounts.h"
 #include "service/keys/key_pairs.h"
 #include "service/keys/routes.h"
 #include "service/rate_limiter.h"

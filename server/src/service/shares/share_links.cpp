@@ -1,7 +1,7 @@
 #include "service/shares/share_links.h"
 
 #include "crypto/crypto.h"
-#include "service/item_records.h"
+#include "service/items/item_records.h"
 
 namespace orvelle::shares {
 

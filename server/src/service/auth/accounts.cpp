@@ -1,10 +1,10 @@
-#include "service/accounts.h"
+#include "service/auth/accounts.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "crypto/crypto.h"
-#include "service/device_name.h"
+#include "service/sessions/device_name.h"
 
 namespace orvelle {
 

@@ -4,8 +4,8 @@
 
 #include "crypto/crypto.h"
 #include "http/json_body.h"
-#include "service/accounts.h"
-#include "service/context.h"
+#include "service/auth/accounts.h"
+#include "service/vaults/routes.h"
 
 namespace orvelle {
 

@@ -1,4 +1,4 @@
-#include "service/accounts.h"
+#include "service/auth/accounts.h"
 #include "service/context.h"
 
 namespace orvelle {

@@ -2,8 +2,8 @@
 // account deletion request.
 #include "crypto/crypto.h"
 #include "http/json_body.h"
-#include "service/accounts.h"
-#include "service/context.h"
+#include "service/auth/accounts.h"
+#include "service/account/routes.h"
 
 namespace orvelle {
 

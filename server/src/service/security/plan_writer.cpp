@@ -1,4 +1,4 @@
-#include "service/plan_writer.h"
+#include "service/security/plan_writer.h"
 
 #include <numeric>
 

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <map>
 
-#include "service/accounts.h"
-#include "service/context.h"
-#include "service/item_records.h"
-#include "service/plan_writer.h"
+#include "service/auth/accounts.h"
+#include "service/security/routes.h"
+#include "service/items/item_records.h"
+#include "service/security/plan_writer.h"
 
 namespace orvelle {
 

@@ -6,9 +6,9 @@
 
 #include "crypto/crypto.h"
 #include "http/json_body.h"
-#include "service/accounts.h"
-#include "service/context.h"
-#include "service/item_records.h"
+#include "service/auth/accounts.h"
+#include "service/items/routes.h"
+#include "service/items/item_records.h"
 
 namespace orvelle {
 

@@ -1,4 +1,4 @@
-#include "service/breach_range.h"
+#include "service/security/breach_range.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Login sessions: the active list, the history of ended ones, and ending them from elsewhere.
 #include "http/json_body.h"
-#include "service/context.h"
+#include "service/sessions/routes.h"
 
 namespace orvelle {
 

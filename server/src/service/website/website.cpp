@@ -2,8 +2,8 @@
 // links, a billing placeholder and the breach-range stand-in.
 #include <thread>
 
-#include "service/accounts.h"
-#include "service/context.h"
+#include "service/auth/accounts.h"
+#include "service/website/routes.h"
 
 namespace orvelle {
 

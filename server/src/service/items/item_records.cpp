@@ -1,8 +1,8 @@
-#include "service/item_records.h"
+#include "service/items/item_records.h"
 
 #include <map>
 
-#include "service/accounts.h"
+#include "service/auth/accounts.h"
 
 namespace orvelle {
 

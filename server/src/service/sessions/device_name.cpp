@@ -1,4 +1,4 @@
-#include "service/device_name.h"
+#include "service/sessions/device_name.h"
 
 #include <array>
 #include <utility>
