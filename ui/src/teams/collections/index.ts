@@ -21,4 +21,5 @@ export {
   readCollectionCache,
   type CollectionKey,
 } from './keyCache';
+export { addCollectionItem, type NewCollectionItem } from './collectionItems';
 export { buildRotationBundle, type RotationBundle } from './rotationBundle';
