@@ -1,5 +1,6 @@
 import { sharingRoutes } from '@/sharing';
 import { HostLockListener, accountRoutes } from '@/account';
+import { organizationRoutes } from '@/teams';
 import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
@@ -8,7 +9,7 @@ import type { AppRoute } from './routes';
 
 /** Screens the features offer for the route table. */
 export function featureRoutes(): readonly AppRoute[] {
-  return [...vaultRoutes, ...sharingRoutes, ...accountRoutes];
+  return [...vaultRoutes, ...sharingRoutes, ...accountRoutes, ...organizationRoutes];
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */

@@ -103,7 +103,7 @@ function ReferralCard({ state }: { state: InfoState }) {
   }
 
   return (
-    <Card aria-label="Your referral code">
+    <Card role="region" aria-label="Your referral code">
       <h2 className="teams-card-title teams-card-icon">
         <GiftIcon width={18} height={18} aria-hidden="true" /> Your referral code
       </h2>
@@ -219,7 +219,7 @@ function InvitationCard({
   }
 
   return (
-    <Card aria-label="Invite by email">
+    <Card role="region" aria-label="Invite by email">
       <h2 className="teams-card-title teams-card-icon">
         <EnvelopeIcon width={18} height={18} aria-hidden="true" /> Invite by email
       </h2>
