@@ -143,12 +143,12 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
 
     const other = awkwardKey();
     await driver.get(`${harness.origin}/share/${link.uuid}#key=${encodeURIComponent(other)}`);
-    await driver.wait(async () => (await browser.text()).includes('Show item'), 20000);
+    await browser.waitForText('Show item');
     await driver.findElement(By.css('#show')).click();
     await browser.waitForText(WRONG_KEY);
 
     await driver.get(link.url);
-    await driver.wait(async () => (await browser.text()).includes('Show item'), 20000);
+    await browser.waitForText('Show item');
     await driver.findElement(By.css('#show')).click();
     await browser.waitForText('bank.example');
   });
