@@ -95,7 +95,8 @@ function ReferralCard({ state }: { state: InfoState }) {
 
   async function copy(link: string) {
     try {
-      await clipboardWriteText(link);
+      // A referral link is meant to be passed around: no reason to hide it or clear it later.
+      await clipboardWriteText(link, { secret: false });
       showToast('Referral link copied.', 'success');
     } catch {
       showToast('Could not copy the link.', 'danger');
