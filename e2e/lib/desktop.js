@@ -1,5 +1,7 @@
 // What the user's desktop shows and does outside the pages: the keyboard, the clipboard, the
 // windows' map state and the credential store, all on the harness's own display and bus.
+import { spawn } from 'node:child_process';
+
 import { waitUntil } from './processes.js';
 
 /** Presses keys with xdotool, as a user at the keyboard (e.g. "ctrl+shift+k", "Down", "Return"). */
@@ -69,4 +71,22 @@ export async function storedSessionCount(harness) {
     "{'service': 'com.orvelle.desktop'}",
   ]);
   return (out.match(/\/org\/freedesktop\/secrets\/collection\//g) ?? []).length;
+}
+
+/**
+ * Starts the program a second time with `args` (an `orvelle:` link), as a browser or a file
+ * manager would; it hands them to the running program and exits. Resolves to its exit code.
+ */
+export function startAgain(harness, args, timeoutMs = 30000) {
+  const second = spawn(harness.binaries.app, args, { env: harness.env, stdio: 'ignore' });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      second.kill('SIGKILL');
+      reject(new Error(`the second start did not exit within ${timeoutMs / 1000} s`));
+    }, timeoutMs);
+    second.once('exit', (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
 }

@@ -266,6 +266,11 @@ export class Harness {
     });
     if (result.status !== 0)
       throw new Error(`create-account ${email} failed: ${result.stderr || result.stdout || result.error}`);
+    return this.kdfParams(email);
+  }
+
+  /** An account's key-derivation parameters (`salt`, `kdf_iterations`) as a client gets them. */
+  async kdfParams(email) {
     const answer = await fetch(`${this.origin}/api/auth/kdf-params`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

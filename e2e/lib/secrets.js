@@ -4,6 +4,8 @@ import { pbkdf2Sync } from 'node:crypto';
 
 export const typedSecrets = new Map(); // text (or raw bytes) → what it is
 export const typedNames = new Map(); // item names and websites: allowed only in the service's records
+// Names the device keeps in the clear in its own lists (shared items, organizations).
+export const keptOnDevice = new Set();
 export const accounts = []; // e-mail addresses of the accounts made
 // Secrets the program hands to the service by design (the authentication key, a link's PIN):
 // allowed in the captured requests, never in what the service keeps or logs.
@@ -30,22 +32,30 @@ export function randomKey(base64, what) {
   return base64;
 }
 
-export function itemName(text, what = 'item name') {
+/** Remembers a name; `keptOnDevice` marks one the program's own lists hold in the clear. */
+export function itemName(text, what = 'item name', { keptOnDevice: kept = false } = {}) {
   typedNames.set(text, what);
+  if (kept) keptOnDevice.add(text);
   return text;
 }
 
 /**
- * Creates an account through the harness and remembers its master password and the two keys the
- * program derives from it (the authentication key is what it sends as `auth_key_hash`).
+ * Remembers the two keys the program derives from a master password with the account's current
+ * salt and count (the authentication key is what it sends as `auth_key_hash`).
  */
+export async function derivedKeys(harness, email, password) {
+  const { salt, kdf_iterations: iterations } = await harness.kdfParams(email);
+  const bits = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'utf8'), iterations ?? 600000, 64, 'sha256');
+  secret(bits.subarray(32).toString('base64'), `auth_key_hash of ${email}`, { sent: true });
+  randomKey(bits.subarray(0, 32).toString('base64'), `encryption key of ${email}`);
+  secret(bits.subarray(32).toString('hex'), `auth_key_hash of ${email} (hex)`);
+}
+
+/** Creates an account through the harness and remembers its master password and derived keys. */
 export async function account(harness, email, password, options) {
   secret(password, `master password of ${email}`);
   accounts.push(email);
-  const { salt, kdf_iterations: iterations } = await harness.createAccount(email, password, options);
-  const bits = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'utf8'), iterations ?? 600000, 64, 'sha256');
-  secret(bits.subarray(32).toString('base64'), `auth_key_hash of ${email}`, { sent: true });
-  secret(bits.subarray(0, 32).toString('base64'), `encryption key of ${email}`);
-  secret(bits.subarray(32).toString('hex'), `auth_key_hash of ${email} (hex)`);
+  await harness.createAccount(email, password, options);
+  await derivedKeys(harness, email, password);
   return { email, password };
 }

@@ -3,9 +3,8 @@
 // every request and answer that crossed the wire. The stories run in order on one harness; 4 to
 // 6 share one account and its items; 8 opens a share link in an ordinary browser.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
@@ -15,6 +14,7 @@ import {
   activeWindowTitle,
   mapState,
   pressKey,
+  startAgain,
   storedSessionCount,
   typeText,
   waitForClipboard,
@@ -31,25 +31,15 @@ import {
   waitForCounter,
 } from '../lib/flows.js';
 import { Harness, missingPrerequisite } from '../lib/harness.js';
+import { assertNothingLeftInTheClear } from '../lib/leaks.js';
 import { waitUntil } from '../lib/processes.js';
 import { freshResultsDir, resultsDir, withApp } from '../lib/scenario.js';
-import {
-  account,
-  accounts,
-  itemName,
-  randomKey,
-  secret,
-  sentToService,
-  typedNames,
-  typedSecrets,
-} from '../lib/secrets.js';
+import { account, itemName, randomKey, secret } from '../lib/secrets.js';
 import { currentCodes } from '../lib/totp.js';
-import { findPlaintext } from '../lib/zeroKnowledge.js';
 
 const QUICK = 'Orvelle Quick Search';
 const UNREACHABLE = 'Could not reach Orvelle. Check your connection.';
 const DEAD_LINK = 'This link has expired, was already viewed or was revoked.';
-const SHARED_ITEM_NAME = 'name of a shared item';
 
 /** How often the service's mail outbox names an address (each mail names its recipient). */
 function outboxMentions(harness, email) {
@@ -304,18 +294,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     const kim = await account(harness, 'kim@example.test', 'Saffron-lattice-29-calmly');
     await withApp(harness, '7-deep-link-handover', async (app) => {
       await signInToHome(app, kim, 'Kim');
-      const second = spawn(harness.binaries.app, ['orvelle://vault'], { env: harness.env, stdio: 'ignore' });
-      const code = await new Promise((resolve, reject) => {
-        const timer = setTimeout(() => {
-          second.kill('SIGKILL');
-          reject(new Error('the second start did not exit within 30 s'));
-        }, 30000);
-        second.once('exit', (exitCode) => {
-          clearTimeout(timer);
-          resolve(exitCode);
-        });
-      });
-      assert.equal(code, 0);
+      assert.equal(await startAgain(harness, ['orvelle://vault']), 0);
       await app.useMain();
       await app.byText('Your vault is empty.'); // the vault list's own empty state
       await lock(app);
@@ -328,7 +307,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     async () => {
       const robin = await account(harness, 'robin@example.test', 'Velvet-harbor-52-warmly');
       const login = {
-        Name: itemName('Harbour bank', SHARED_ITEM_NAME),
+        Name: itemName('Harbour bank', 'shared item name', { keptOnDevice: true }),
         Username: secret('robin.h@bank.example', 'username of the shared login'),
         Password: secret('Ny4#kd!Qp7$Rw-shared', 'password of the shared login'),
       };
@@ -405,40 +384,6 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
   });
 
   test("the service's files and log, the captured requests and the program's files hold no plaintext secret", async () => {
-    await harness.stop(); // everything flushed and closed
-    const serviceRecords = /^service\/vault\.sqlite3(-wal|-shm|-journal)?$/;
-    const localStorage = /^home\/\.local\/share\/com\.orvelle\.desktop\/localstorage\//;
-    const requests = relative(harness.root, harness.requestLog);
-    const needles = new Map([...typedSecrets, ...typedNames]);
-    const isName = (what) => [...typedNames.values()].includes(what);
-    const hits = findPlaintext(
-      harness.root,
-      needles,
-      // Names and websites of edited items travel in the clear to the service's records; the
-      // authentication key and a link's PIN go to the service, which keeps neither. The device's
-      // list of share links names each shared item in the clear, like the service does.
-      (file, what, needle) =>
-        (serviceRecords.test(file) && isName(what)) ||
-        (localStorage.test(file) && what === SHARED_ITEM_NAME) ||
-        (file === requests && (isName(what) || sentToService.has(needle))),
-    );
-    writeFileSync(join(resultsDir, 'zero-knowledge.json'), JSON.stringify({ searched: harness.root, hits }, null, 2));
-    assert.deepEqual(
-      hits.map((hit) => `${hit.what} in ${hit.file}`),
-      [],
-      'plaintext secrets found on disk',
-    );
-    // The search itself works: the addresses the service keeps in the clear are found in its file.
-    const emails = new Map(accounts.map((email) => [email, 'account e-mail']));
-    const found = new Set(findPlaintext(harness.root, emails).map((hit) => hit.text));
-    assert.deepEqual(accounts.filter((email) => !found.has(email)), [], 'e-mail addresses in the service file');
-    // And the captured requests hold the bodies: what the program sends by design is found there.
-    const sent = new Map([...sentToService].map((text) => [text, typedSecrets.get(text)]));
-    const seen = new Set(findPlaintext(harness.requestLog, sent).map((hit) => hit.text));
-    assert.deepEqual(
-      [...sent].filter(([text]) => !seen.has(text)).map(([, what]) => what),
-      [],
-      'secrets sent by design, in the captured requests',
-    );
+    await assertNothingLeftInTheClear(harness, join(resultsDir, 'zero-knowledge.json'));
   });
 });
