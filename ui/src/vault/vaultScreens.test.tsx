@@ -7,7 +7,13 @@ import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { importKeyB64, randomKeyB64 } from '@/crypto';
 import type { RouteContext } from '@/shell';
-import { createVaultItem, loadVaultItem, loadVaultItems } from './items';
+import {
+  closeVaultStore,
+  createVaultItem,
+  loadVaultItem,
+  loadVaultItems,
+  vaultStoreFor,
+} from './items';
 import { QuickSearchBridge } from './quicksearch';
 import { renderVault } from './testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from './testing/vaultService';
@@ -197,6 +203,24 @@ describe.skipIf(!setup)('vault screens against the vault service', { timeout: 12
     act(() => bridge.deliver('quicksearch-copy', { id: '999999' }));
     await waitFor(() => expect(answers()).toHaveLength(2));
     expect(answers()[1]).toEqual({ ok: false });
+  });
+
+  it('unlocks with one list request shared by the list and the quick-search feeder', async () => {
+    // A fresh unlock: nothing held yet.
+    closeVaultStore(vaultStoreFor(context.session.token, context.encKey));
+    bridge.quickSearchIndex.splice(0);
+    const listRequests = () =>
+      bridge.calls.filter(
+        (c) =>
+          c.op === 'http_send' &&
+          (c as { method?: string }).method === 'GET' &&
+          /\/api\/vault\/items$/.test((c as { url?: string }).url ?? ''),
+      ).length;
+    const before = listRequests();
+    renderVault('/vault', context, <QuickSearchBridge />);
+    await screen.findAllByTestId('vault-row');
+    await waitFor(() => expect(bridge.quickSearchIndex.length).toBeGreaterThan(0));
+    expect(listRequests() - before).toBe(1);
   });
 });
 

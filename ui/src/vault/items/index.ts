@@ -26,20 +26,23 @@ export {
   createVaultItem,
   deleteItemForever,
   type ItemRecord,
-  loadArchivedItems,
-  loadTrashedItems,
   loadVaultItem,
-  loadTrash,
-  loadVaultItems,
   openItemRecord,
   openItemRecords,
   removeItemFromVault,
   restoreTrashedItem,
   setItemArchived,
   toggleItemArchived,
-  type TrashContents,
   updateVaultItem,
 } from './itemRecords';
+export {
+  loadArchivedItems,
+  loadTrash,
+  loadTrashedItems,
+  loadVaultItems,
+  type TrashContents,
+} from './vaultLoads';
+export { closeVaultStore, type VaultSnapshot, type VaultStore, vaultStoreFor } from './vaultStore';
 export { useVaultItem } from './useVaultItem';
 export { validateItem } from './validation';
 export {

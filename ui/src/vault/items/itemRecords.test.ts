@@ -6,13 +6,12 @@ import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64, randomKeyB64, importKeyB64, sealText } from '@/crypto';
 import {
   createVaultItem,
-  loadArchivedItems,
   loadVaultItem,
-  loadVaultItems,
   openItemRecord,
   toggleItemArchived,
   updateVaultItem,
 } from './itemRecords';
+import { loadArchivedItems, loadVaultItems } from './vaultLoads';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount, type SignedIn } from '../testing/vaultService';
 
 const setup = await serviceWithAccount();

@@ -8,6 +8,7 @@ import {
 } from '@/api';
 import { openText, sealText } from '@/crypto';
 import * as itemApi from './itemApi';
+import { vaultChanged } from './vaultChanges';
 import type { ItemCollectionRef, ItemPayload, VaultItem } from './vaultItem';
 
 export interface ItemRecord {
@@ -31,33 +32,44 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 const orNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
 
+/**
+ * The item a well-formed record describes, with its payload already opened; null when the
+ * record is not well formed.
+ */
+export function itemFromRecord(record: unknown, data: ItemPayload): VaultItem | null {
+  if (!isObject(record)) return null;
+  const { id, type, ciphertext, iv, collections } = record;
+  if (typeof ciphertext !== 'string' || typeof iv !== 'string' || typeof type !== 'string')
+    return null;
+  if ((typeof id !== 'string' && typeof id !== 'number') || !Array.isArray(collections))
+    return null;
+  return {
+    id,
+    type,
+    updatedAt: orNull(record.updated_at),
+    vaultIds: Array.isArray(record.vault_ids) ? (record.vault_ids as Array<string | number>) : [],
+    archivedAt: orNull(record.archived_at),
+    deletedAt: orNull(record.deleted_at),
+    data,
+    collections: collections.filter(isObject).map((c): ItemCollectionRef => ({
+      id: c.id as string | number,
+      name: String(c.name ?? ''),
+    })),
+  };
+}
+
 /** Opens a record under the key; any failure yields null and never raises. */
 export async function openItemRecord(
   record: unknown,
   encKey: CryptoKey,
 ): Promise<VaultItem | null> {
   try {
-    if (!isObject(record)) return null;
-    const { id, type, ciphertext, iv, collections } = record;
-    if (typeof ciphertext !== 'string' || typeof iv !== 'string' || typeof type !== 'string')
-      return null;
-    if ((typeof id !== 'string' && typeof id !== 'number') || !Array.isArray(collections))
-      return null;
-    const data: unknown = JSON.parse(await openText(ciphertext, iv, encKey));
+    if (!isObject(record) || itemFromRecord(record, {}) === null) return null;
+    const data: unknown = JSON.parse(
+      await openText(record.ciphertext as string, record.iv as string, encKey),
+    );
     if (!isObject(data)) return null;
-    return {
-      id,
-      type,
-      updatedAt: orNull(record.updated_at),
-      vaultIds: Array.isArray(record.vault_ids) ? (record.vault_ids as Array<string | number>) : [],
-      archivedAt: orNull(record.archived_at),
-      deletedAt: orNull(record.deleted_at),
-      data,
-      collections: collections.filter(isObject).map((c): ItemCollectionRef => ({
-        id: c.id as string | number,
-        name: String(c.name ?? ''),
-      })),
-    };
+    return itemFromRecord(record, data);
   } catch {
     return null;
   }
@@ -70,49 +82,6 @@ export async function openItemRecords(
 ): Promise<VaultItem[]> {
   const opened = await Promise.all(records.map((record) => openItemRecord(record, encKey)));
   return opened.filter((item): item is VaultItem => item !== null);
-}
-
-async function listOpened(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
-  return openItemRecords(await itemApi.listItemRecords(token), encKey);
-}
-
-/** Records of other owners (organization items) are not expected to open under the user's key. */
-function isPersonalRecord(record: unknown): boolean {
-  return !isObject(record) || record.org_vault_id === null || record.org_vault_id === undefined;
-}
-
-export interface TrashContents {
-  items: VaultItem[];
-  /** Personal records that did not open under the key: no list can show them. */
-  unopened: number;
-}
-
-/** The trash, and how many of the account's records could not be opened at all. */
-export async function loadTrash(token: string, encKey: CryptoKey): Promise<TrashContents> {
-  const records = await itemApi.listItemRecords(token);
-  const opened = await Promise.all(records.map((record) => openItemRecord(record, encKey)));
-  const unopened = records.filter(
-    (record, index) => opened[index] === null && isPersonalRecord(record),
-  ).length;
-  const items = opened.filter(
-    (item): item is VaultItem => item !== null && item.deletedAt !== null,
-  );
-  return { items, unopened };
-}
-
-/** Every item that is not in the trash, archived ones included, in the service's order. */
-export async function loadVaultItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
-  return (await listOpened(token, encKey)).filter((item) => item.deletedAt === null);
-}
-
-export async function loadArchivedItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
-  return (await listOpened(token, encKey)).filter(
-    (i) => i.archivedAt !== null && i.deletedAt === null,
-  );
-}
-
-export async function loadTrashedItems(token: string, encKey: CryptoKey): Promise<VaultItem[]> {
-  return (await listOpened(token, encKey)).filter((item) => item.deletedAt !== null);
 }
 
 export async function loadVaultItem(
@@ -147,6 +116,7 @@ export async function createVaultItem(
     ciphertext: sealed.ciphertext,
     iv: sealed.iv,
   });
+  vaultChanged(token);
   return {
     id: data.id as string | number,
     type,
@@ -179,6 +149,7 @@ export async function updateVaultItem(
 ): Promise<VaultItem> {
   const sealed = await sealText(JSON.stringify(payload), encKey);
   const data = await itemApi.updateItemRecord(token, id, updateBody(sealed, payload));
+  vaultChanged(token);
   return { id, type, data: payload, collections: [], ...responseFields(data) };
 }
 
@@ -191,6 +162,7 @@ export async function toggleItemArchived(
   id: string | number,
 ): Promise<boolean | null> {
   const record = await itemApi.toggleItemRecordArchived(token, id);
+  vaultChanged(token);
   if (!('archived_at' in record)) return null;
   return record.archived_at !== null;
 }
@@ -215,10 +187,12 @@ export async function setItemArchived(
 
 export async function restoreTrashedItem(token: string, id: string | number): Promise<void> {
   await restoreItem(token, id);
+  vaultChanged(token);
 }
 
 export async function deleteItemForever(token: string, id: string | number): Promise<void> {
   await deleteItemRequest(token, id);
+  vaultChanged(token);
 }
 
 export async function removeItemFromVault(
@@ -227,4 +201,5 @@ export async function removeItemFromVault(
   vaultId: string | number,
 ): Promise<void> {
   await removeItemFromVaultRequest(token, id, vaultId);
+  vaultChanged(token);
 }

@@ -1,9 +1,9 @@
 // Feeds the host's quick-search index with what the main window has loaded. The index holds
 // names and list lines only, never a secret value.
 import { invoke } from '@/bridge';
-import { loadVaultItems } from './itemRecords';
 import { secondLine } from './presentation';
 import { fieldText, isActive, type VaultItem } from './vaultItem';
+import { vaultStoreFor } from './vaultStore';
 
 export interface QuickSearchEntry {
   id: string;
@@ -47,13 +47,15 @@ export async function feedQuickSearchIndex(items: readonly VaultItem[]): Promise
 }
 
 /**
- * Feeds the index from a full load. Screens that load part of the vault (archive, trash) never
- * feed what they hold; after they bring an item back they ask for this instead.
+ * Loads the vault again and feeds the index from the whole of it, even when nothing changed (the
+ * index may have been cleared meanwhile). Screens that show part of the vault (archive, trash)
+ * ask for this after they bring an item back.
  */
 export async function refreshQuickSearchIndex(token: string, encKey: CryptoKey): Promise<void> {
   if (mounted === 0) return;
   try {
-    await feedQuickSearchIndex(await loadVaultItems(token, encKey));
+    const { items } = await vaultStoreFor(token, encKey).refresh();
+    await feedQuickSearchIndex(items);
   } catch (error) {
     console.warn(
       'Could not refresh the quick-search index:',

@@ -1,15 +1,17 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { ApiError } from '@/api';
 import { useRouteContext } from '@/shell';
-import { loadVaultItems } from './itemRecords';
-import { feedQuickSearchIndex } from './quickSearchFeed';
 import type { VaultItem } from './vaultItem';
+import { vaultStoreFor } from './vaultStore';
 
 export type VaultItemsState =
   | { status: 'loading' }
   | { status: 'error'; message: string }
-  /** `loadedAt`: when the answer arrived, for ages that should not drift while shown. */
-  | { status: 'ready'; items: VaultItem[]; loadedAt: number };
+  /**
+   * `loadedAt`: when the answer arrived, for ages that should not drift while shown.
+   * `complete`: false while the first load of the unlock still opens records.
+   */
+  | { status: 'ready'; items: VaultItem[]; loadedAt: number; complete: boolean };
 
 /** The apiError's message, or the screen's own sentence for anything else. */
 export function errorMessage(error: unknown, fallback: string): string {
@@ -17,35 +19,38 @@ export function errorMessage(error: unknown, fallback: string): string {
 }
 
 /**
- * Loads and opens the vault each time the screen shows or `reloadKey` changes; a load that ends
- * after the screen went away or after a newer load began is dropped.
+ * The vault's items outside the trash, from the vault store, loaded again each time the screen
+ * shows or `reloadKey` changes (only changed records are opened again). Items already held show
+ * at once while the list is checked, unless a change made since is not in them yet. `partial`: show the first opened rows of the first load
+ * before the rest are open (the list); otherwise a screen waits for the whole vault.
  */
 export function useVaultItems(
   reloadKey = 0,
   fallback = 'Could not load your vault.',
+  { partial = false }: { partial?: boolean } = {},
 ): VaultItemsState {
   const { session, encKey } = useRouteContext();
-  const [result, setResult] = useState<{ key: unknown; state: VaultItemsState } | null>(null);
-  const requestKey = `${session.token}:${reloadKey}`;
+  const store = useMemo(() => vaultStoreFor(session.token, encKey), [session.token, encKey]);
+  const snapshot = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const shownKey = useRef(reloadKey);
   useEffect(() => {
-    let current = true;
-    loadVaultItems(session.token, encKey).then(
-      (items) => {
-        if (!current) return;
-        setResult({ key: requestKey, state: { status: 'ready', items, loadedAt: Date.now() } });
-        void feedQuickSearchIndex(items);
-      },
-      (error: unknown) => {
-        if (!current) return;
-        setResult({
-          key: requestKey,
-          state: { status: 'error', message: errorMessage(error, fallback) },
-        });
-      },
-    );
-    return () => {
-      current = false;
+    // Being shown shares a load already running; a new `reloadKey` follows a change and waits
+    // for a load that sees it. The snapshot carries any failure; the screen shows it from there.
+    const changed = shownKey.current !== reloadKey;
+    shownKey.current = reloadKey;
+    (changed ? store.refresh() : store.revalidate()).catch(() => undefined);
+  }, [store, reloadKey]);
+  return useMemo((): VaultItemsState => {
+    if (snapshot.status === 'error')
+      return { status: 'error', message: errorMessage(snapshot.error, fallback) };
+    // After a change the screen waits for a load that shows it, as a fresh load would.
+    if (snapshot.status === 'loading' || snapshot.stale || (!snapshot.complete && !partial))
+      return { status: 'loading' };
+    return {
+      status: 'ready',
+      items: snapshot.items.filter((item) => item.deletedAt === null),
+      loadedAt: snapshot.loadedAt,
+      complete: snapshot.complete,
     };
-  }, [session.token, encKey, requestKey, fallback]);
-  return result && result.key === requestKey ? result.state : { status: 'loading' };
+  }, [snapshot, fallback, partial]);
 }

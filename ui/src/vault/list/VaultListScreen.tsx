@@ -21,13 +21,15 @@ export interface VaultListOutletContext {
 
 // Rows are added in pages as the user scrolls, so a keystroke never re-renders a huge list.
 const PAGE_SIZE = 50;
+// The first rows show while the rest of a large vault is still being opened.
+const PARTIAL = { partial: true };
 
 /** Every active item with search and type filters; dialogs open over it through the outlet. */
 export function VaultListScreen() {
   const { session } = useRouteContext();
   const navigate = useNavigate();
   const [reloadKey, setReloadKey] = useState(0);
-  const state = useVaultItems(reloadKey);
+  const state = useVaultItems(reloadKey, undefined, PARTIAL);
   // The header's search field sends its text here; each new request replaces the box's text.
   const location = useLocation();
   const asked = (location.state as Partial<VaultSearchState> | null)?.search;
@@ -99,9 +101,13 @@ export function VaultListScreen() {
           </button>
         ))}
       </div>
-      {state.status === 'loading' && <p className="vault-muted">Loading vault…</p>}
+      {(state.status === 'loading' ||
+        (state.status === 'ready' && !state.complete && visible.length === 0)) && (
+        <p className="vault-muted">Loading vault…</p>
+      )}
       {state.status === 'error' && <p className="vault-error">{state.message}</p>}
       {state.status === 'ready' &&
+        (state.complete || visible.length > 0) &&
         (visible.length === 0 ? (
           <p className="vault-empty">
             {active.length === 0 ? 'Your vault is empty.' : 'No items match your search.'}

@@ -2,10 +2,12 @@ import { useEffect } from 'react';
 import { clipboardWriteText, emitTo, listen } from '@/bridge';
 import { useRouteContext } from '@/shell';
 import {
+  closeVaultStore,
   enableQuickSearchFeed,
   feedQuickSearchIndex,
   loadVaultItem,
-  loadVaultItems,
+  vaultStoreFor,
+  type VaultItem,
 } from '../items';
 import { quickCopyValue } from './quickSearchCopy';
 
@@ -22,23 +24,35 @@ interface CopyRequest {
 export function QuickSearchBridge() {
   const { session, encKey } = useRouteContext();
 
+  // Owns the vault store of this unlock: the first load starts here, the index is fed from every
+  // complete load that changed something, and locking (this going away) forgets the items.
   useEffect(() => {
     const disableFeed = enableQuickSearchFeed();
-    let live = true;
-    loadVaultItems(session.token, encKey).then(
-      (items) => {
-        if (live) void feedQuickSearchIndex(items);
-      },
-      (error: unknown) => {
-        console.warn(
-          'Could not load the vault for quick search:',
-          error instanceof Error ? error.message : error,
-        );
-      },
-    );
+    const store = vaultStoreFor(session.token, encKey);
+    let fed: readonly VaultItem[] | null = null;
+    let cancelPaint = () => {};
+    const feedWhenComplete = () => {
+      const snapshot = store.getSnapshot();
+      if (snapshot.status !== 'ready' || !snapshot.complete || snapshot.items === fed) return;
+      const items = snapshot.items;
+      fed = items;
+      cancelPaint();
+      // The screen paints the rows first; building the index waits for the frame after.
+      cancelPaint = afterNextPaint(() => void feedQuickSearchIndex(items));
+    };
+    const unsubscribe = store.subscribe(feedWhenComplete);
+    feedWhenComplete();
+    store.revalidate().catch((error: unknown) => {
+      console.warn(
+        'Could not load the vault for quick search:',
+        error instanceof Error ? error.message : error,
+      );
+    });
     return () => {
-      live = false;
+      cancelPaint();
+      unsubscribe();
       disableFeed();
+      closeVaultStore(store);
     };
   }, [session.token, encKey]);
 
@@ -77,4 +91,20 @@ export function QuickSearchBridge() {
   }, [session.token, encKey]);
 
   return null;
+}
+
+/** Runs `task` once the next frame has been painted; the answer cancels it. */
+function afterNextPaint(task: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (typeof requestAnimationFrame !== 'function') {
+    timer = setTimeout(task, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(task, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
 }
