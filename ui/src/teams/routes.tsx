@@ -4,6 +4,8 @@ import { MembersScreen } from './members/MembersScreen';
 import { OrganizationSettingsScreen } from './organizations/OrganizationSettingsScreen';
 import { TeamScreen } from './organizations/TeamScreen';
 import { ReferralsScreen } from './referrals/ReferralsScreen';
+import { collectionRoutes } from './collections';
+import { serviceAccountRoutes } from './serviceAccounts';
 
 /** The organization, join and referral paths. */
 export const organizationRoutes: readonly AppRoute[] = [
@@ -12,4 +14,6 @@ export const organizationRoutes: readonly AppRoute[] = [
   { path: 'team/:orgId/settings', element: <OrganizationSettingsScreen /> },
   { path: 'join-org/:orgId', element: <JoinScreen /> },
   { path: 'referrals', element: <ReferralsScreen /> },
+  ...collectionRoutes,
+  ...serviceAccountRoutes,
 ];

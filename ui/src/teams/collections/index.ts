@@ -21,5 +21,6 @@ export {
   readCollectionCache,
   type CollectionKey,
 } from './keyCache';
+export { collectionRoutes } from './routes';
 export { addCollectionItem, type NewCollectionItem } from './collectionItems';
 export { buildRotationBundle, type RotationBundle } from './rotationBundle';

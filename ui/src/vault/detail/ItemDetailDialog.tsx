@@ -15,6 +15,7 @@ import {
   useVaultItem,
   type VaultItem,
 } from '../items';
+import { loadItemForDetail } from '../items/organizationItems';
 import { HiddenValue } from './HiddenValue';
 import type { VaultListOutletContext } from '../list';
 
@@ -123,12 +124,15 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
           })}
       </div>
       <div className="vault-detail__actions">
-        <Button
-          variant="secondary"
-          onClick={() => navigate(`/vault/items/${encodeURIComponent(String(item.id))}/edit`)}
-        >
-          Edit
-        </Button>
+        {/* A collection item is sealed under its own key, which the editor does not use. */}
+        {item.collections.length === 0 && (
+          <Button
+            variant="secondary"
+            onClick={() => navigate(`/vault/items/${encodeURIComponent(String(item.id))}/edit`)}
+          >
+            Edit
+          </Button>
+        )}
         {/* An archived item is brought back from the archive page, never toggled from here. */}
         {!archived && (
           <Button
@@ -150,7 +154,7 @@ export function ItemDetailDialog() {
   const { id = '' } = useParams();
   const navigate = useNavigate();
   const outlet = useOutletContext<VaultListOutletContext | undefined>();
-  const state = useVaultItem(id, 'Could not open this item.');
+  const state = useVaultItem(id, 'Could not open this item.', loadItemForDetail);
   const close = () => navigate('/vault');
   const title = !state
     ? 'Loading…'

@@ -8,20 +8,25 @@ type Loaded = { id: string; item: VaultItem } | { id: string; error: string };
 
 /**
  * One item, opened for the screen that shows it: null while it loads, then the item or the
- * message to show. An answer for an id the screen has left is dropped.
+ * message to show. An answer for an id the screen has left is dropped. `load` opens the record
+ * (personal items only by default).
  */
-export function useVaultItem(id: string, fallback: string): Loaded | null {
+export function useVaultItem(
+  id: string,
+  fallback: string,
+  load: typeof loadVaultItem = loadVaultItem,
+): Loaded | null {
   const { session, encKey } = useRouteContext();
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   useEffect(() => {
     let current = true;
-    loadVaultItem(session.token, encKey, id).then(
+    load(session.token, encKey, id).then(
       (item) => current && setLoaded({ id, item }),
       (error: unknown) => current && setLoaded({ id, error: errorMessage(error, fallback) }),
     );
     return () => {
       current = false;
     };
-  }, [session.token, encKey, id, fallback]);
+  }, [session.token, encKey, id, fallback, load]);
   return loaded && loaded.id === id ? loaded : null;
 }

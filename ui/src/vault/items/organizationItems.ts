@@ -1,0 +1,66 @@
+// Opening any item for the detail view: personal items under the encryption key, organization
+// items (those with an `org_vault_id`) through the caller's collection: collection key, then the
+// item key, then the payload. Only the detail view opens organization items; the editor never
+// does, so nothing re-seals one under the wrong key.
+import { ApiError } from '@/api';
+import { loadUserRecord } from '@/keys';
+import { openCollectionItem } from '@/teams';
+import * as itemApi from './itemApi';
+import { ITEM_NOT_OPENED, itemFromRecord, openItemRecord } from './itemRecords';
+import type { VaultItem } from './vaultItem';
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** True for the record of an item that belongs to an organization. */
+export function isOrganizationRecord(record: unknown): record is Record<string, unknown> {
+  return isObject(record) && record.org_vault_id !== null && record.org_vault_id !== undefined;
+}
+
+async function openOrganizationRecord(
+  token: string,
+  encKey: CryptoKey,
+  record: Record<string, unknown>,
+): Promise<VaultItem | null> {
+  const { ciphertext, iv, collection_id, wrapped_item_key, wrapped_item_key_iv } = record;
+  if (
+    typeof ciphertext !== 'string' ||
+    typeof iv !== 'string' ||
+    typeof collection_id !== 'number' ||
+    typeof wrapped_item_key !== 'string' ||
+    typeof wrapped_item_key_iv !== 'string'
+  ) {
+    return null;
+  }
+  const me = await loadUserRecord(token);
+  // A collection key the device cannot obtain is reported as such, not as a damaged item.
+  const text = await openCollectionItem(token, encKey, me, {
+    ciphertext,
+    iv,
+    collectionId: collection_id,
+    wrappedItemKey: wrapped_item_key,
+    wrappedItemKeyIv: wrapped_item_key_iv,
+  });
+  let data: unknown;
+  try {
+    data = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  return isObject(data) ? itemFromRecord(record, data) : null;
+}
+
+/** One item for the detail view, personal or of an organization. */
+export async function loadItemForDetail(
+  token: string,
+  encKey: CryptoKey,
+  id: string | number,
+): Promise<VaultItem> {
+  const record = await itemApi.getItemRecord(token, id);
+  const item = isOrganizationRecord(record)
+    ? await openOrganizationRecord(token, encKey, record)
+    : await openItemRecord(record, encKey);
+  if (!item) throw new ApiError(ITEM_NOT_OPENED, 0);
+  return item;
+}
