@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
 import { useRouteContext, type VaultSearchState } from '@/shell';
@@ -48,12 +48,13 @@ export function VaultListScreen() {
     () => (state.status === 'ready' ? state.items.filter(isActive) : []),
     [state],
   );
-  const texts = useMemo(() => new Map(active.map((item) => [item, searchText(item)])), [active]);
-  // The box shows each keystroke at once; filtering the rows may trail it on a large vault.
-  const deferredSearch = useDeferredValue(search);
+  // Lower-cased texts made once per load, so a keystroke is one substring test per item. The
+  // filter runs in the keystroke's own render: with at most a page of rows to draw, it fits in a
+  // frame even at 10,000 items, where deferring it cost a frame or two before rows changed.
+  const texts = useMemo(() => active.map((item) => searchText(item)), [active]);
   const visible = useMemo(
-    () => filterItems(active, typeFilter, deferredSearch, (item) => texts.get(item) ?? ''),
-    [active, typeFilter, deferredSearch, texts],
+    () => filterItems(active, typeFilter, search, (_, index) => texts[index] ?? ''),
+    [active, typeFilter, search, texts],
   );
 
   return (
