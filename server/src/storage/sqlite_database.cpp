@@ -14,58 +14,8 @@ namespace {
   throw StorageError(text);
 }
 
-}  // namespace
-
-SqliteDatabase::SqliteDatabase(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StorageError("Could not open the database file " + path + ": " + text);
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  exec_plain("PRAGMA journal_mode=WAL");
-  exec_plain("PRAGMA foreign_keys=ON");
-  exec_plain("PRAGMA synchronous=NORMAL");
-}
-
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
-
-void SqliteDatabase::exec_plain(const char* sql) {
-  char* err = nullptr;
-  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
-    std::string text = std::string("SQLite: ") + sql + ": " + (err ? err : "unknown error");
-    sqlite3_free(err);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw UnavailableError(text);
-    throw StorageError(text);
-  }
-}
-
-std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& params) {
-  return run(sql, params, nullptr);
-}
-
-std::int64_t SqliteDatabase::execute(std::string_view sql, const Params& params) {
-  std::int64_t changes = 0;
-  run(sql, params, &changes);
-  return changes;
-}
-
-std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
-                                     std::int64_t* changes) {
-  std::lock_guard lock(mutex_);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-      SQLITE_OK) {
-    fail(db_, "prepare");
-  }
-  struct Finalizer {
-    sqlite3_stmt* s;
-    ~Finalizer() { sqlite3_finalize(s); }
-  } finalizer{stmt};
-
+// Binds `params` to `stmt` and steps it to the end; the statement stays the caller's.
+std::vector<Row> step_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     int index = static_cast<int>(i + 1);
     int rc = std::visit(
@@ -81,7 +31,7 @@ std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
           }
         },
         params[i]);
-    if (rc != SQLITE_OK) fail(db_, "bind");
+    if (rc != SQLITE_OK) fail(db, "bind");
   }
 
   std::vector<Row> rows;
@@ -89,7 +39,7 @@ std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) fail(db_, "step");
+    if (rc != SQLITE_ROW) fail(db, "step");
     std::vector<Value> values;
     values.reserve(columns);
     for (int c = 0; c < columns; ++c) {
@@ -108,6 +58,126 @@ std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
     }
     rows.emplace_back(std::move(values));
   }
+  return rows;
+}
+
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  ~Statement() { sqlite3_finalize(s); }
+};
+
+// Databases that live in one connection cannot be read through another.
+bool shareable(const std::string& path) {
+  return !path.empty() && path != ":memory:" && path.find("mode=memory") == std::string::npos;
+}
+
+}  // namespace
+
+struct SqliteDatabase::Reader {
+  sqlite3* db = nullptr;
+  ~Reader() { sqlite3_close(db); }
+};
+
+SqliteDatabase::SqliteDatabase(const std::string& path, int readers)
+    : path_(path), max_readers_(shareable(path) ? readers : 0) {
+  if (sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string text = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw StorageError("Could not open the database file " + path + ": " + text);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  exec_plain("PRAGMA journal_mode=WAL");
+  exec_plain("PRAGMA foreign_keys=ON");
+  exec_plain("PRAGMA synchronous=NORMAL");
+}
+
+SqliteDatabase::~SqliteDatabase() {
+  idle_readers_.clear();
+  sqlite3_close(db_);
+}
+
+bool SqliteDatabase::in_own_transaction() const {
+  return tx_owner_.load() == std::this_thread::get_id();
+}
+
+// An idle reader, a new one while there are fewer than the limit, or none: the caller then
+// reads on the writer rather than waiting.
+std::unique_ptr<SqliteDatabase::Reader> SqliteDatabase::take_reader() {
+  {
+    std::lock_guard lock(readers_mutex_);
+    if (!idle_readers_.empty()) {
+      auto reader = std::move(idle_readers_.back());
+      idle_readers_.pop_back();
+      return reader;
+    }
+    if (open_readers_ >= max_readers_) return nullptr;
+    ++open_readers_;
+  }
+  auto reader = std::make_unique<Reader>();
+  if (sqlite3_open_v2(path_.c_str(), &reader->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::lock_guard lock(readers_mutex_);
+    --open_readers_;
+    return nullptr;
+  }
+  sqlite3_busy_timeout(reader->db, 5000);
+  return reader;
+}
+
+void SqliteDatabase::return_reader(std::unique_ptr<Reader> reader) {
+  std::lock_guard lock(readers_mutex_);
+  idle_readers_.push_back(std::move(reader));
+}
+
+void SqliteDatabase::exec_plain(const char* sql) {
+  char* err = nullptr;
+  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
+    std::string text = std::string("SQLite: ") + sql + ": " + (err ? err : "unknown error");
+    sqlite3_free(err);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw UnavailableError(text);
+    throw StorageError(text);
+  }
+}
+
+std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& params) {
+  if (max_readers_ > 0 && !in_own_transaction()) {
+    if (auto taken = take_reader()) {
+      struct Lease {
+        SqliteDatabase& owner;
+        std::unique_ptr<Reader> reader;
+        ~Lease() { owner.return_reader(std::move(reader)); }
+      } lease{*this, std::move(taken)};
+      Statement stmt;
+      sqlite3* db = lease.reader->db;
+      // A statement that writes (INSERT … RETURNING) belongs to the writer.
+      if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt.s, nullptr) ==
+              SQLITE_OK &&
+          stmt.s != nullptr && sqlite3_stmt_readonly(stmt.s)) {
+        return step_all(db, stmt.s, params);
+      }
+    }
+  }
+  return run(sql, params, nullptr);
+}
+
+std::int64_t SqliteDatabase::execute(std::string_view sql, const Params& params) {
+  std::int64_t changes = 0;
+  run(sql, params, &changes);
+  return changes;
+}
+
+std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
+                                     std::int64_t* changes) {
+  std::lock_guard lock(mutex_);
+  Statement stmt;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt.s, nullptr) !=
+      SQLITE_OK) {
+    fail(db_, "prepare");
+  }
+  auto rows = step_all(db_, stmt.s, params);
   if (changes) *changes = sqlite3_changes64(db_);
   return rows;
 }
@@ -127,6 +197,11 @@ void SqliteDatabase::transaction(const std::function<void()>& work) {
   }
   exec_plain("BEGIN IMMEDIATE");
   ++depth_;
+  tx_owner_.store(std::this_thread::get_id());
+  struct OwnerReset {
+    std::atomic<std::thread::id>& owner;
+    ~OwnerReset() { owner.store(std::thread::id{}); }
+  } reset{tx_owner_};
   try {
     work();
   } catch (...) {

@@ -1,11 +1,17 @@
-// The embedded engine: one SQLite file in WAL mode. A single connection guarded by a mutex
-// keeps writes serialised; the service's handlers are short, so this is not a bottleneck.
-// Several processes on one machine may share the file: writers wait for each other (busy
-// timeout), and a wait that runs out is reported as UnavailableError.
+// The embedded engine: one SQLite file in WAL mode. A single writing connection guarded by a
+// mutex keeps writes serialised; reads outside a transaction run on read-only connections beside
+// it, so they neither wait for a write nor for each other (WAL gives each the last committed
+// state). Reads inside a transaction stay on the writer and see its own changes. Several
+// processes on one machine may share the file: writers wait for each other (busy timeout), and
+// a wait that runs out is reported as UnavailableError.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "storage/database.h"
 
@@ -15,7 +21,9 @@ namespace orvelle::storage {
 
 class SqliteDatabase : public Database {
  public:
-  explicit SqliteDatabase(const std::string& path);
+  // `readers`: read-only connections kept beside the writer (0: every statement on the writer,
+  // as an in-memory database needs).
+  explicit SqliteDatabase(const std::string& path, int readers = 4);
   ~SqliteDatabase() override;
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -27,12 +35,24 @@ class SqliteDatabase : public Database {
   void lock_schema() override {}
 
  private:
+  struct Reader;
   std::vector<Row> run(std::string_view sql, const Params& params, std::int64_t* changes);
   void exec_plain(const char* sql);
+  bool in_own_transaction() const;
+  std::unique_ptr<Reader> take_reader();
+  void return_reader(std::unique_ptr<Reader> reader);
 
+  std::string path_;
   sqlite3* db_ = nullptr;
   std::recursive_mutex mutex_;
   int depth_ = 0;
+  // The thread that holds the writer's transaction, if any.
+  std::atomic<std::thread::id> tx_owner_{};
+
+  std::mutex readers_mutex_;
+  std::vector<std::unique_ptr<Reader>> idle_readers_;
+  int max_readers_;
+  int open_readers_ = 0;
 };
 
 }  // namespace orvelle::storage
