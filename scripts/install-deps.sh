@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsecret-1-dev libicu-dev libx11-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   # reference vault service
-  libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev curl
+  libboost1.81-dev libsodium-dev libsqlite3-dev libssl-dev libcbor-dev curl
   # the service on PostgreSQL: the C client library, and the server its tests start privately
   libpq-dev postgresql
   # running and testing the desktop program headless
@@ -25,6 +25,8 @@ packages=(
   libayatana-appindicator3-dev librsvg2-bin desktop-file-utils appstream xdg-utils python3-dbusmock
   # UI build
   nodejs npm
+  # benchmarks (bench/): HTTP load on the vault service
+  wrk
 )
 
 missing=()
