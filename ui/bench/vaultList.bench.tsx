@@ -10,7 +10,13 @@ import { createFakeBridge } from '@/bridge/fake';
 import { openText, sealText } from '@/crypto';
 import type { RouteContext } from '@/shell';
 import { listItems } from '@/api';
-import { filterItems, loadVaultItems, openItemRecords } from '@/vault/items';
+import {
+  closeVaultStore,
+  filterItems,
+  loadVaultItems,
+  openItemRecords,
+  vaultStoreFor,
+} from '@/vault/items';
 import { renderVault } from '@/vault/testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from '@/vault/testing/vaultService';
 
@@ -75,11 +81,15 @@ it.skipIf(!setup)(`vault of ${ITEMS} items: open, first paint and search keystro
   const items = await loadVaultItems(token, encKey);
   const concurrentLoad = performance.now() - t;
 
-  // Unlock to painted list: mount the list screen and wait for its first rows.
+  // Unlock to painted list: a fresh vault store (as after unlocking), the list screen mounted,
+  // until its first rows show; then until every record is open.
+  closeVaultStore(vaultStoreFor(token, encKey));
   t = performance.now();
   const view = renderVault('/vault', context);
   await screen.findAllByTestId('vault-row', {}, { timeout: 60_000 });
   const firstPaint = performance.now() - t;
+  await vaultStoreFor(token, encKey).revalidate();
+  const allOpened = performance.now() - t;
 
   // Keystrokes: type "alpha 12" one character at a time, then delete it again.
   const input = screen.getByRole('searchbox', { name: 'Search vault' });
@@ -117,6 +127,7 @@ it.skipIf(!setup)(`vault of ${ITEMS} items: open, first paint and search keystro
       `fetch of the list through the bridge: ${ms(fetchOnly)}`,
       `loadVaultItems (fetch + open): ${ms(concurrentLoad)}`,
       `unlock to first painted list (fetch, open, render first page): ${ms(firstPaint)}`,
+      `unlock to every record open: ${ms(allOpened)}`,
       `search keystroke (filter + render), median: ${ms(median)}, worst: ${ms(worst)} over ${times.length} keystrokes`,
       `each keystroke: ${times.map((x) => x.toFixed(0)).join(', ')} ms`,
       `filter alone over all items: ${ms(filterOnly)} (render share of a keystroke: ${ms(median - filterOnly)})`,
