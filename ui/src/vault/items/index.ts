@@ -42,7 +42,13 @@ export {
   loadVaultItems,
   type TrashContents,
 } from './vaultLoads';
-export { closeVaultStore, type VaultSnapshot, type VaultStore, vaultStoreFor } from './vaultStore';
+export {
+  closeVaultStore,
+  holdVaultStore,
+  type VaultSnapshot,
+  type VaultStore,
+  vaultStoreFor,
+} from './vaultStore';
 export { useVaultItem } from './useVaultItem';
 export { validateItem } from './validation';
 export {

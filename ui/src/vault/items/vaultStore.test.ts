@@ -3,7 +3,13 @@
 import { describe, expect, it, vi } from 'vitest';
 import { importKeyB64, randomKeyB64, sealText } from '@/crypto';
 import { openItemRecord } from './itemRecords';
-import { OPEN_CHUNK, VaultStore, type VaultSnapshot } from './vaultStore';
+import {
+  holdVaultStore,
+  OPEN_CHUNK,
+  VaultStore,
+  vaultStoreFor,
+  type VaultSnapshot,
+} from './vaultStore';
 
 const key = await importKeyB64(randomKeyB64());
 const otherKey = await importKeyB64(randomKeyB64());
@@ -129,5 +135,19 @@ describe('vault store', () => {
     await running;
     expect(listener).not.toHaveBeenCalled();
     expect(store.getSnapshot()).toEqual({ status: 'loading' });
+  });
+
+  it('a hold let go and taken again at once keeps the store; the last release forgets it', async () => {
+    const store = vaultStoreFor('held', key);
+    const first = holdVaultStore(store);
+    first();
+    const second = holdVaultStore(store);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(store.isClosed).toBe(false);
+    expect(vaultStoreFor('held', key)).toBe(store);
+    second();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(store.isClosed).toBe(true);
+    expect(vaultStoreFor('held', key)).not.toBe(store);
   });
 });

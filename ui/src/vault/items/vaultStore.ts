@@ -251,8 +251,34 @@ export function vaultStoreFor(token: string, encKey: CryptoKey): VaultStore {
   return current;
 }
 
-/** Called when the vault locks: the decrypted items are forgotten at once. */
+/** Forgets the store's decrypted items at once; the next `vaultStoreFor` starts afresh. */
 export function closeVaultStore(store: VaultStore): void {
   store.close();
   if (current === store) current = null;
+}
+
+const holders = new Map<VaultStore, { count: number; closing?: ReturnType<typeof setTimeout> }>();
+
+/**
+ * Keeps the store open while held, for whatever lives exactly as long as the vault is unlocked.
+ * When the last holder lets go the items are forgotten, one task later: a holder that lets go
+ * and takes hold again at once (React mounting an effect twice in development) keeps the store
+ * that the screens already read.
+ */
+export function holdVaultStore(store: VaultStore): () => void {
+  const hold = holders.get(store) ?? { count: 0 };
+  holders.set(store, hold);
+  hold.count++;
+  clearTimeout(hold.closing);
+  let released = false;
+  return () => {
+    if (released) return;
+    released = true;
+    if (--hold.count > 0) return;
+    hold.closing = setTimeout(() => {
+      if (hold.count > 0) return;
+      holders.delete(store);
+      closeVaultStore(store);
+    }, 0);
+  };
 }

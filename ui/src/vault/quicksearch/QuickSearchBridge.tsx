@@ -2,8 +2,8 @@ import { useEffect } from 'react';
 import { clipboardWriteText, emitTo, listen } from '@/bridge';
 import { useRouteContext } from '@/shell';
 import {
-  closeVaultStore,
   enableQuickSearchFeed,
+  holdVaultStore,
   feedQuickSearchIndex,
   loadVaultItem,
   vaultStoreFor,
@@ -29,6 +29,7 @@ export function QuickSearchBridge() {
   useEffect(() => {
     const disableFeed = enableQuickSearchFeed();
     const store = vaultStoreFor(session.token, encKey);
+    const release = holdVaultStore(store);
     let fed: readonly VaultItem[] | null = null;
     let cancelPaint = () => {};
     const feedWhenComplete = () => {
@@ -52,7 +53,7 @@ export function QuickSearchBridge() {
       cancelPaint();
       unsubscribe();
       disableFeed();
-      closeVaultStore(store);
+      release();
     };
   }, [session.token, encKey]);
 
