@@ -1,4 +1,5 @@
 import type { AppRoute } from '@/shell';
+import { AddCollectionItemDialog } from './AddCollectionItemDialog';
 import { CollectionScreen } from './CollectionScreen';
 import { CollectionsScreen } from './CollectionsScreen';
 
@@ -6,4 +7,8 @@ import { CollectionsScreen } from './CollectionsScreen';
 export const collectionRoutes: readonly AppRoute[] = [
   { path: 'team/:orgId/collections', element: <CollectionsScreen /> },
   { path: 'team/:orgId/collections/:collectionId', element: <CollectionScreen /> },
+  {
+    path: 'team/:orgId/collections/:collectionId/new-item',
+    element: <AddCollectionItemDialog />,
+  },
 ];
