@@ -30,6 +30,9 @@ struct ServiceConfig {
   int failed_logins_per_email = 5;
   int failed_logins_per_client = 20;
   std::chrono::minutes failed_login_window{15};
+  // Test-only: POST /api/testing/clock moves the service's clock forward, so tests outside the
+  // process can reach the end of a wait period.
+  bool test_clock = false;
 };
 
 }  // namespace orvelle

@@ -6,11 +6,13 @@
 #include "service/auth/accounts.h"
 #include "service/auth/routes.h"
 #include "service/context.h"
+#include "service/emergency/routes.h"
 #include "service/items/routes.h"
 #include "service/keys/routes.h"
 #include "service/security/routes.h"
 #include "service/sessions/routes.h"
 #include "service/shares/routes.h"
+#include "service/testing/routes.h"
 #include "service/vaults/routes.h"
 #include "service/website/routes.h"
 #include "storage/migrations.h"
@@ -55,6 +57,8 @@ struct Service::Impl {
     keys::register_routes(router, ctx);
     shares::register_routes(router, ctx);
     shares::register_viewer_page(router);
+    emergency::register_routes(router, ctx);
+    if (config.test_clock) testing_routes::register_clock_route(router, ctx);
     register_website_routes(router, ctx);
   }
 };

@@ -51,7 +51,8 @@ std::string usage() {
          "  --trash-retention-days N      trashed items are deleted after N days (default 30)\n"
          "  --threads N                   HTTP worker threads (default 4)\n"
          "  --max-body-bytes N            largest request body accepted (default 8388608)\n"
-         "  --insecure-fast-hashing       cheapest Argon2id cost; for tests only\n";
+         "  --insecure-fast-hashing       cheapest Argon2id cost; for tests only\n"
+         "  --insecure-test-clock         POST /api/testing/clock moves time; tests only\n";
 }
 
 std::string default_data_dir() {
@@ -123,6 +124,8 @@ Options parse_options(const std::vector<std::string>& args) {
       o.limits.body_bytes = static_cast<std::size_t>(number(a, value(a), 1024, 1LL << 30));
     } else if (a == "--insecure-fast-hashing") {
       o.config.hash_cost = crypto::HashCost::minimal();
+    } else if (serving && a == "--insecure-test-clock") {
+      o.config.test_clock = true;
     } else if (!serving && a == "--email") {
       o.email = value(a);
     } else if (!serving && a == "--password-stdin") {
