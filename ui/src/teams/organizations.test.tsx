@@ -56,6 +56,13 @@ function useDevice(name: string) {
   currentDevice = name;
 }
 
+/** A link of the organization's own navigation (the sidebar has a "Settings" too). */
+function orgLink(name: string): HTMLElement {
+  return within(screen.getByRole('navigation', { name: 'Organization' })).getByRole('link', {
+    name,
+  });
+}
+
 describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () => {
   let service: ReferenceService;
   let alice: TestAccount;
@@ -63,7 +70,7 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
 
   beforeAll(async () => {
     service = await startReferenceService(binary!);
-    for (const who of ['alice', 'bob']) {
+    for (const who of ['alice', 'bob', 'carol']) {
       service.createAccount(`${who}@example.com`, PASSWORD, { verified: true });
     }
     alice = await signInTestAccount(service.apiUrl, 'alice@example.com', PASSWORD);
@@ -150,7 +157,8 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
     expect(window.location.search).toBe('?name=Smith+%26+Sons');
     expect(window.location.hash).toBe('');
     // Joining only read: no request carried the key or changed anything.
-    const bobRequests = sentRequests(bobApp).filter((r) => r.path !== '/auth/login');
+    const signIn = ['/auth/kdf-params', '/auth/login'];
+    const bobRequests = sentRequests(bobApp).filter((r) => !signIn.includes(r.path));
     expect(bobRequests.filter((r) => r.method !== 'GET')).toEqual([]);
     for (const form of [key, encodeURIComponent(key)]) {
       expect(bobRequests.map((r) => r.text).join('\n')).not.toContain(form);
@@ -173,18 +181,29 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
     useDevice('alice');
     const aliceAgain = await openApp('alice@example.com');
     await user.click(screen.getByRole('link', { name: 'Team' }));
-    await user.click(await screen.findByRole('link', { name: 'View' }));
+    await screen.findByText('Owner · 2 members');
+    await user.click(screen.getByRole('link', { name: 'View' }));
     await user.selectOptions(await screen.findByLabelText('Role of bob@example.com'), 'admin');
     await screen.findByText('Role updated.');
 
-    await user.click(screen.getByRole('link', { name: 'Settings' }));
+    await user.click(orgLink('Settings'));
+    await screen.findByRole('heading', { name: 'Organization settings' });
+    // A rename reaches this device's cache: the title and later invite links carry it.
+    const nameField = screen.getByLabelText('Organization name');
+    await user.clear(nameField);
+    await user.type(nameField, 'Smith & Daughters');
+    await user.click(screen.getByRole('button', { name: 'Save' }));
+    await screen.findByText('Organization renamed.');
+    await user.click(screen.getByRole('link', { name: 'Back to organization' }));
+    await screen.findByRole('heading', { name: 'Smith & Daughters' });
+    await user.click(orgLink('Settings'));
     await screen.findByRole('heading', { name: 'Organization settings' });
     const transfer = screen.getByRole('button', { name: 'Transfer' });
     expect(transfer).toBeDisabled();
     await user.selectOptions(screen.getByLabelText('New owner'), 'bob@example.com');
     await user.click(transfer);
     await screen.findByText('Ownership transferred.');
-    await screen.findByRole('heading', { name: 'Smith & Sons' });
+    await screen.findByRole('heading', { name: 'Smith & Daughters' });
     // Bob's id goes back exactly as the service gave it, never converted to a number.
     const transfers = sentRequests(aliceAgain).filter((r) =>
       r.path.endsWith('/transfer-ownership'),
@@ -198,7 +217,14 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
     await waitFor(() => expect(within(table).getByText('Owner')).toBeInTheDocument());
     expect(screen.queryByLabelText('Role of bob@example.com')).toBeNull();
     expect(within(table).getByRole('button', { name: 'Remove bob@example.com' })).toBeDisabled();
-    await user.click(screen.getByRole('button', { name: 'Leave' }));
+    // An admin renames but neither hands over nor deletes.
+    await user.click(orgLink('Settings'));
+    await screen.findByRole('heading', { name: 'Organization settings' });
+    expect(screen.getByLabelText('Organization name')).toBeEnabled();
+    expect(screen.queryByRole('region', { name: 'Transfer ownership' })).toBeNull();
+    expect(screen.queryByRole('region', { name: 'Danger zone' })).toBeNull();
+    await user.click(screen.getByRole('link', { name: 'Back to organization' }));
+    await user.click(await screen.findByRole('button', { name: 'Leave' }));
     await screen.findByText('You left the organization.');
     await screen.findByRole('heading', { name: 'Team' });
 
@@ -206,5 +232,49 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
     expect(after.map((m) => [m.email, m.role])).toEqual([['bob@example.com', 'owner']]);
     // Leaving keeps this device's entry.
     expect(await cachedOrganizationKey(orgId, alice.encKey)).toBe(aliceOrgKey);
+  });
+
+  it('finishes setting up organizations made for the user, keys made on this device', async () => {
+    const user = userEvent.setup();
+    const first = service.createPendingOrganization('North Office', 'carol@example.com');
+    service.createPendingOrganization('South Office', 'carol@example.com');
+    useDevice('carol');
+    await openApp('carol@example.com');
+    await user.click(screen.getByRole('link', { name: 'Team' }));
+    const card = await screen.findByRole('region', { name: 'Ready to set up' });
+    expect(card).toHaveTextContent(/^Ready to set upOrganizations were created for you\./);
+    await user.click(
+      within(within(card).getByText('North Office').closest('li')!).getByRole('button', {
+        name: 'Finish setting up',
+      }),
+    );
+    await screen.findByText('North Office is ready.');
+    await screen.findByRole('heading', { name: 'North Office' });
+    expect(window.location.pathname).toBe(`/team/${first}`);
+
+    // The organization key opens from the own member record on any device; the default
+    // collection's key is kept here too.
+    const carol = await signInTestAccount(service.apiUrl, 'carol@example.com', PASSWORD);
+    installBridge(createFakeBridge({ apiUrl: service.apiUrl }));
+    const here = await cachedOrganizationKey(first, carol.encKey);
+    expect(here).toHaveLength(44);
+    const collections = JSON.parse(localStorage.getItem('orvelle.collections') ?? '[]') as {
+      organizationId: string;
+    }[];
+    expect(collections.map((c) => c.organizationId)).toEqual([first]);
+    useDevice('carol-laptop');
+    const me = await loadUserRecord(carol.token);
+    expect(await getOrganizationKey(carol.token, carol.encKey, first, 'North Office', me.id)).toBe(
+      here,
+    );
+
+    useDevice('carol');
+    await user.click(screen.getByRole('link', { name: 'Back to team' }));
+    const rest = await screen.findByRole('region', { name: 'Ready to set up' });
+    expect(rest).toHaveTextContent('An organization was created for you.');
+    expect(within(rest).getByText('South Office')).toBeInTheDocument();
+    const list = screen.getByRole('region', { name: 'Your organizations' });
+    expect(within(list).getByText('North Office')).toBeInTheDocument();
+    expect(within(list).getByText('Owner · 1 member')).toBeInTheDocument();
   });
 });

@@ -11,6 +11,8 @@ export interface ReferenceService {
   apiUrl: string;
   /** Creates an account the way the service's own tool does; returns nothing. */
   createAccount(email: string, password: string, options?: { verified?: boolean }): void;
+  /** Creates an organization awaiting its owner's set-up, as the service's tool does; its id. */
+  createPendingOrganization(name: string, ownerEmail: string): string;
   stop(): Promise<void>;
 }
 
@@ -68,6 +70,14 @@ export async function startReferenceService(
       if (result.status !== 0) {
         throw new Error(`create-account failed: ${result.stderr || result.stdout}`);
       }
+    },
+    createPendingOrganization(name, ownerEmail) {
+      const args = ['create-organization', '--name', name, '--owner-email', ownerEmail, '--db', db];
+      const result = spawnSync(binary, args, { encoding: 'utf8' });
+      if (result.status !== 0) {
+        throw new Error(`create-organization failed: ${result.stderr || result.stdout}`);
+      }
+      return result.stdout.trim();
     },
     stop: () =>
       new Promise<void>((done) => {

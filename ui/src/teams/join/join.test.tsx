@@ -20,7 +20,6 @@ import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
 import { cachedOrganizationKey } from '../orgKeys/organizationCache';
 import {
   INVITE_KEY_DOES_NOT_OPEN,
-  NOT_ADDED_YET,
   createOrganization,
   inviteMember,
 } from '../orgKeys/organizationKeys';
@@ -121,7 +120,8 @@ describe.skipIf(!binary)('join screen', { timeout: 120_000 }, () => {
       name: 'not a member',
       who: () => stranger,
       entry: () => `/join-org/${orgId}?name=Acme#key=${encodeURIComponent(key)}`,
-      says: () => NOT_ADDED_YET,
+      // The service refuses the member list to a non-member; its sentence is shown.
+      says: () => "This organization doesn't exist or you're not a member of it.",
       joins: false,
     },
     {
