@@ -1,6 +1,6 @@
 import { sharingRoutes } from '@/sharing';
 import { HostLockListener, accountRoutes } from '@/account';
-import { organizationRoutes } from '@/teams';
+import { emergencyRoutes, organizationRoutes } from '@/teams';
 import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
@@ -9,7 +9,13 @@ import type { AppRoute } from './routes';
 
 /** Screens the features offer for the route table. */
 export function featureRoutes(): readonly AppRoute[] {
-  return [...vaultRoutes, ...sharingRoutes, ...accountRoutes, ...organizationRoutes];
+  return [
+    ...vaultRoutes,
+    ...sharingRoutes,
+    ...accountRoutes,
+    ...organizationRoutes,
+    ...emergencyRoutes,
+  ];
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */

@@ -1,0 +1,3 @@
+// Emergency access: trusted contacts, their requests and the read-only view of a vault.
+export { emergencyRoutes } from './routes';
+export { EmergencyAccessScreen } from './EmergencyAccessScreen';
