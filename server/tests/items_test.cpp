@@ -178,5 +178,40 @@ TEST(Items, TravelModeHidesPersonalItemsEverywhereWithoutDeletingThem) {
   EXPECT_EQ(server.get("/api/vault/items", token).json["data"].size(), 1u);
 }
 
+TEST(Items, TravelModePausesRetentionAndTheClocksResumeWhereTheyStopped) {
+  TestServer server;
+  auto token = server.sign_up("trip@example.com");
+  auto item = [&](const std::string& id) { return server.get("/api/vault/items/" + id, token); };
+  auto archive = [&](const std::string& id) {
+    server.request("PATCH", "/api/vault/items/" + id + "/archive", std::nullopt, token);
+  };
+  std::string archived = server.create_item(token)["id"];
+  std::string trashed = server.create_item(token)["id"];
+  archive(trashed);
+  server.clock().advance(std::chrono::days(31));  // `trashed` crossed into the trash a day ago
+  ASSERT_FALSE(item(trashed).json["data"]["deleted_at"].is_null());
+  archive(archived);
+  server.clock().advance(std::chrono::days(10));  // 10 archive days and 11 trash days used
+
+  ASSERT_EQ(server.post("/api/auth/travel-mode", {{"enabled", true}}, token).status, 200u);
+  for (int week = 1; week <= 9; ++week) {  // a two-month trip, the vault opened now and then
+    server.clock().advance(std::chrono::days(7));
+    server.get("/api/vault/items", token);
+    // Turning it on again does not restart the pause.
+    if (week == 4) server.post("/api/auth/travel-mode", {{"enabled", true}}, token);
+  }
+  ASSERT_EQ(server.post("/api/auth/travel-mode", {{"enabled", false}}, token).status, 200u);
+  ASSERT_EQ(item(archived).status, 200u);
+  ASSERT_EQ(item(trashed).status, 200u);
+  EXPECT_TRUE(item(archived).json["data"]["deleted_at"].is_null());
+
+  server.clock().advance(std::chrono::days(18));
+  EXPECT_EQ(item(trashed).status, 200u);  // 29 trash days, not counting the trip
+  EXPECT_TRUE(item(archived).json["data"]["deleted_at"].is_null());  // 28 archive days
+  server.clock().advance(std::chrono::days(2));
+  EXPECT_EQ(item(trashed).status, 404u);
+  EXPECT_FALSE(item(archived).json["data"]["deleted_at"].is_null());
+}
+
 }  // namespace
 }  // namespace orvelle::testing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "test_server.h"
+#include "util/time_format.h"
 
 namespace orvelle::testing {
 namespace {
@@ -67,6 +68,65 @@ TEST(Sessions, LastActiveMovesWithUse) {
   server.get("/api/auth/me", token);
   std::string after = server.get("/api/sessions", token).json["data"][0]["last_active_at"];
   EXPECT_GT(after, before);
+}
+
+TEST(Sessions, AnIdleSessionEndsIntoTheHistoryDatedWhenItLapsed) {
+  TestServer server([](ServiceConfig& config) { config.session_idle_days = 2; });
+  server.add_account("idle@example.com");
+  auto kept = server.login("idle@example.com");
+  auto lapsed = server.login("idle@example.com");
+  auto forgotten = server.login("idle@example.com");
+  auto started = server.get("/api/sessions", lapsed).json["data"];
+  ASSERT_EQ(started.size(), 3u);
+
+  server.clock().advance(std::chrono::hours(36));
+  EXPECT_EQ(server.get("/api/auth/me", kept).status, 200u);
+  EXPECT_EQ(server.get("/api/auth/me", lapsed).status, 200u);  // 36 hours idle: still fine
+  server.clock().advance(std::chrono::hours(13));
+  EXPECT_EQ(server.get("/api/auth/me", forgotten).status, 401u);  // 49 hours idle
+  server.clock().advance(std::chrono::hours(36));
+  EXPECT_EQ(server.get("/api/auth/me", lapsed).status, 401u);
+
+  // `kept` was idle 49 hours too by now: the list asked with a fresh sign-in shows it ended.
+  auto fresh = server.login("idle@example.com");
+  auto active = server.get("/api/sessions", fresh).json["data"];
+  ASSERT_EQ(active.size(), 1u);
+  EXPECT_TRUE(active[0]["is_current"].get<bool>());
+  auto history = server.get("/api/sessions/previous", fresh).json["data"];
+  ASSERT_EQ(history.size(), 3u);
+  for (const auto& s : history) {
+    // Each ended when its two idle days ran out, whenever the service noticed.
+    auto last = parse_timestamp(s["last_active_at"].get<std::string>());
+    auto ended = parse_timestamp(s["ended_at"].get<std::string>());
+    ASSERT_TRUE(last && ended);
+    EXPECT_EQ(*ended - *last, std::chrono::days(2)) << s;
+  }
+  EXPECT_EQ(server.get("/api/auth/me", kept).status, 401u);
+}
+
+TEST(Sessions, TheHistoryKeepsTheHundredMostRecent) {
+  TestServer server;
+  server.add_account("many@example.com");
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 103; ++i) tokens.push_back(server.login("many@example.com"));
+  for (const auto& token : tokens) {
+    server.clock().advance(std::chrono::seconds(1));
+    ASSERT_EQ(server.post("/api/auth/logout", nlohmann::json::object(), token).status, 204u);
+  }
+  auto current = server.login("many@example.com");
+  auto history = server.get("/api/sessions/previous", current).json["data"];
+  ASSERT_EQ(history.size(), 100u);
+  auto stored = server.db().query_one("SELECT COUNT(*) FROM sessions WHERE ended_at IS NOT NULL");
+  EXPECT_EQ(stored->integer(0), 100);
+  // The three that ended first are the ones forgotten.
+  std::string oldest_kept = history.back()["ended_at"];
+  for (const auto& s : history) EXPECT_GE(s["ended_at"].get<std::string>(), oldest_kept);
+  EXPECT_EQ(server.db()
+                .query_one("SELECT COUNT(*) FROM sessions WHERE ended_at IS NOT NULL AND "
+                           "ended_at < ?",
+                           {oldest_kept})
+                ->integer(0),
+            0);
 }
 
 }  // namespace

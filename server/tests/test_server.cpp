@@ -127,6 +127,8 @@ TestServer::TestServer(std::shared_ptr<TestDatabase> database,
   crypto::initialize();
   config_.min_kdf_iterations = 1000;
   config_.hash_cost = crypto::HashCost::minimal();
+  // Tests move the clock by months; the idle limit of sessions is tested where it is set low.
+  config_.session_idle_days = 3650;
   config_.outbox_path = outbox_path();
   if (tweak) tweak(config_);
   limits.threads = 2;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "crypto/crypto.h"
 
@@ -33,6 +34,12 @@ struct ServiceConfig {
   // Test-only: POST /api/testing/clock moves the service's clock forward, so tests outside the
   // process can reach the end of a wait period.
   bool test_clock = false;
+  // Login sessions end after this many days without a request.
+  int session_idle_days = 30;
+  // Passkeys: the relying party ID (empty: the host of `public_url`) and the page origins whose
+  // registrations are accepted (empty: the origin of `public_url`).
+  std::string passkey_rp_id;
+  std::vector<std::string> passkey_origins;
 };
 
 }  // namespace orvelle

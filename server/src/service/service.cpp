@@ -9,6 +9,7 @@
 #include "service/emergency/routes.h"
 #include "service/items/routes.h"
 #include "service/keys/routes.h"
+#include "service/passkeys/routes.h"
 #include "service/security/routes.h"
 #include "service/sessions/routes.h"
 #include "service/shares/routes.h"
@@ -55,6 +56,7 @@ struct Service::Impl {
     register_account_routes(router, ctx);
     register_plan_routes(router, ctx);
     keys::register_routes(router, ctx);
+    passkeys::register_routes(router, ctx);
     shares::register_routes(router, ctx);
     shares::register_viewer_page(router);
     emergency::register_routes(router, ctx);

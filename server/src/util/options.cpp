@@ -49,6 +49,12 @@ std::string usage() {
          "  --archive-retention-days N    archived items move to the trash after N days (default "
          "30)\n"
          "  --trash-retention-days N      trashed items are deleted after N days (default 30)\n"
+         "  --session-idle-days N         sessions end after N days without use (default 30)\n"
+         "  --passkey-rp-id HOST          relying party ID of passkeys (default: host of "
+         "--public-url)\n"
+         "  --passkey-origin ORIGIN       page origin passkeys may be registered from; repeat for "
+         "more\n"
+         "                                (default: the origin of --public-url)\n"
          "  --threads N                   HTTP worker threads (default 4)\n"
          "  --max-body-bytes N            largest request body accepted (default 8388608)\n"
          "  --insecure-fast-hashing       cheapest Argon2id cost; for tests only\n"
@@ -118,6 +124,27 @@ Options parse_options(const std::vector<std::string>& args) {
       o.config.archive_retention_days = static_cast<int>(number(a, value(a), 0, 36500));
     } else if (serving && a == "--trash-retention-days") {
       o.config.trash_retention_days = static_cast<int>(number(a, value(a), 0, 36500));
+    } else if (serving && a == "--session-idle-days") {
+      o.config.session_idle_days = static_cast<int>(number(a, value(a), 1, 3650));
+    } else if (serving && a == "--passkey-rp-id") {
+      o.config.passkey_rp_id = value(a);
+      if (o.config.passkey_rp_id.empty() ||
+          o.config.passkey_rp_id.find_first_of(":/ ") != std::string::npos) {
+        throw std::invalid_argument(
+            "--passkey-rp-id needs a host name without scheme or port, for example "
+            "vault.example.net.");
+      }
+    } else if (serving && a == "--passkey-origin") {
+      std::string origin = value(a);
+      while (!origin.empty() && origin.back() == '/') origin.pop_back();
+      auto scheme = origin.find("://");
+      if (scheme == std::string::npos || scheme == 0 || origin.size() == scheme + 3 ||
+          origin.find('/', scheme + 3) != std::string::npos) {
+        throw std::invalid_argument(
+            "--passkey-origin needs an origin: scheme, host and optional port, for example "
+            "https://vault.example.net.");
+      }
+      o.config.passkey_origins.push_back(origin);
     } else if (serving && a == "--threads") {
       o.limits.threads = static_cast<int>(number(a, value(a), 1, 64));
     } else if (serving && a == "--max-body-bytes") {

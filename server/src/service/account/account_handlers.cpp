@@ -3,6 +3,7 @@
 #include "crypto/crypto.h"
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
+#include "service/items/item_records.h"
 #include "service/account/routes.h"
 
 namespace orvelle {
@@ -162,8 +163,7 @@ void register_account_routes(http::Router& router, Context& ctx) {
                http::JsonBody body(req);
                auto enabled = body.required_bool("enabled", "Travel mode");
                body.finish();
-               ctx.db.execute("UPDATE users SET travel_mode_enabled = ? WHERE id = ?",
-                              {std::int64_t{*enabled ? 1 : 0}, caller.user_id});
+               set_travel_mode(ctx, caller.user_id, *enabled);
                return http::Response::json(200, {{"travel_mode_enabled", *enabled}});
              }));
 

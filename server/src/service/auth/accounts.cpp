@@ -5,6 +5,7 @@
 
 #include "crypto/crypto.h"
 #include "service/sessions/device_name.h"
+#include "service/sessions/session_expiry.h"
 
 namespace orvelle {
 
@@ -138,6 +139,8 @@ std::string start_session(Context& ctx, const std::string& user_id, const http::
       "created_at, last_active_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
       {crypto::random_uuid(), user_id, token_digest(token), device_name_from_user_agent(user_agent),
        user_agent, request.client_address, now, now});
+  // Each sign-in adds a session that will one day join the history: keep the history bounded.
+  expire_sessions(ctx, user_id);
   return token;
 }
 

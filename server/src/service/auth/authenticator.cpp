@@ -1,5 +1,6 @@
 #include "service/auth/accounts.h"
 #include "service/context.h"
+#include "service/sessions/session_expiry.h"
 
 namespace orvelle {
 
@@ -17,6 +18,10 @@ http::Handler authed(Context& ctx, AuthedHandler handler) {
         {digest});
     if (!row) throw http::ApiError::unauthorized();
     Caller caller{row->text(1), row->text(0)};
+    if (session_lapsed(ctx, row->text(2))) {
+      end_lapsed_session(ctx, caller.session_id, row->text(2));
+      throw http::ApiError::unauthorized();
+    }
     // To the minute is precise enough for the sessions list, and it spares every read a write.
     if (row->text(2) < format_timestamp(ctx.clock.now() - std::chrono::minutes(1))) {
       ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?",

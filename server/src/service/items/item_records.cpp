@@ -1,5 +1,6 @@
 #include "service/items/item_records.h"
 
+#include <algorithm>
 #include <map>
 
 #include "service/auth/accounts.h"
@@ -36,6 +37,8 @@ nlohmann::json to_json(const storage::Row& row, std::vector<std::string> vault_i
 
 void apply_retention(Context& ctx, const std::string& user_id) {
   using std::chrono::days;
+  // Travel mode hides the items, so their clocks stand still (see set_travel_mode).
+  if (travel_mode_on(ctx, user_id)) return;
   auto now = ctx.clock.now();
   auto archive_for = days(ctx.config.archive_retention_days);
   auto trash_for = days(ctx.config.trash_retention_days);
@@ -66,6 +69,47 @@ void apply_retention(Context& ctx, const std::string& user_id) {
 bool travel_mode_on(Context& ctx, const std::string& user_id) {
   auto row = ctx.db.query_one("SELECT travel_mode_enabled FROM users WHERE id = ?", {user_id});
   return row && row->boolean(0);
+}
+
+void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
+  auto now = ctx.clock.now();
+  std::string now_text = format_timestamp(now);
+  ctx.db.transaction([&] {
+    if (enabled) {
+      // Turning it on again keeps the first start: the pause runs from there.
+      ctx.db.execute(
+          "UPDATE users SET travel_mode_enabled = 1, "
+          "travel_mode_since = COALESCE(travel_mode_since, ?) WHERE id = ?",
+          {now_text, user_id});
+      return;
+    }
+    auto since_row = ctx.db.query_one(
+        "SELECT travel_mode_since FROM users WHERE id = ? AND travel_mode_enabled = 1", {user_id});
+    // Conditional, so that two requests turning it off at once resume the clocks only once.
+    if (ctx.db.execute("UPDATE users SET travel_mode_enabled = 0, travel_mode_since = NULL "
+                       "WHERE id = ? AND travel_mode_enabled = 1",
+                       {user_id}) != 1 ||
+        !since_row || since_row->is_null(0)) {
+      return;
+    }
+    auto since = parse_timestamp(since_row->text(0));
+    if (!since || *since >= now) return;
+    // An item archived or trashed during the trip starts its clock now; one from before gets
+    // the whole pause back.
+    auto resumed = [&](const std::optional<std::string>& at) -> storage::Value {
+      if (!at) return nullptr;
+      auto t = parse_timestamp(*at);
+      if (!t) return *at;
+      return format_timestamp(*t + (now - std::max(*t, *since)));
+    };
+    for (const auto& row : ctx.db.query(
+             "SELECT id, archived_at, deleted_at FROM items WHERE user_id = ? AND "
+             "(archived_at IS NOT NULL OR deleted_at IS NOT NULL)",
+             {user_id})) {
+      ctx.db.execute("UPDATE items SET archived_at = ?, deleted_at = ? WHERE id = ?",
+                     {resumed(row.optional_text(1)), resumed(row.optional_text(2)), row.text(0)});
+    }
+  });
 }
 
 nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {

@@ -16,6 +16,10 @@ namespace orvelle {
 void apply_retention(Context& ctx, const std::string& user_id);
 
 bool travel_mode_on(Context& ctx, const std::string& user_id);
+// Turns travel mode on or off. Retention pauses while it is on (nothing hidden is deleted), and
+// turning it off moves the archive and trash dates of the account's items forward by the time
+// each spent paused, so every item resumes with the time it had left.
+void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled);
 
 // Every item record of the account that the caller may see now, newest first.
 nlohmann::json list_item_records(Context& ctx, const std::string& user_id);

@@ -1,6 +1,7 @@
 // Login sessions: the active list, the history of ended ones, and ending them from elsewhere.
 #include "http/json_body.h"
 #include "service/sessions/routes.h"
+#include "service/sessions/session_expiry.h"
 
 namespace orvelle {
 
@@ -26,6 +27,7 @@ const char* const kColumns =
 void register_session_routes(http::Router& router, Context& ctx) {
   router.add(
       "GET", "/api/sessions", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
+        expire_sessions(ctx, caller.user_id);
         nlohmann::json data = nlohmann::json::array();
         for (const auto& row : ctx.db.query(
                  std::string(kColumns) + "AND ended_at IS NULL ORDER BY last_active_at DESC, id",
@@ -37,12 +39,13 @@ void register_session_routes(http::Router& router, Context& ctx) {
 
   router.add(
       "GET", "/api/sessions/previous", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
+        expire_sessions(ctx, caller.user_id);
         nlohmann::json data = nlohmann::json::array();
-        // The history is bounded: the 100 most recently ended sessions.
-        for (const auto& row :
-             ctx.db.query(std::string(kColumns) +
-                              "AND ended_at IS NOT NULL ORDER BY ended_at DESC, id LIMIT 100",
-                          {caller.user_id})) {
+        for (const auto& row : ctx.db.query(std::string(kColumns) +
+                                                "AND ended_at IS NOT NULL ORDER BY ended_at DESC, "
+                                                "id LIMIT " +
+                                                std::to_string(kSessionHistoryLength),
+                                            {caller.user_id})) {
           data.push_back(session_json(row, caller));
         }
         return http::Response::json(200, {{"data", data}});
