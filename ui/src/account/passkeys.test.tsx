@@ -1,9 +1,10 @@
-// The passkeys card with a stand-in Web Authentication service in the page and the passkey
-// endpoints answered in front of the reference service (which does not offer them yet).
+// The passkeys card against the reference service, with a software authenticator standing in for
+// the web view's Web Authentication service: the service checks each registration for real.
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router-dom';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { deletePasskey, listPasskeys } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64 } from '@/crypto';
@@ -16,8 +17,10 @@ import {
   startReferenceService,
   type ReferenceService,
 } from '@/testing/referenceService';
-import { startServiceProxy, type ProxyAnswer, type ServiceProxy } from '@/testing/serviceProxy';
+import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { signInTestAccount } from '@/testing/serviceAccount';
+import { SoftwareAuthenticator } from '@/testing/softwareAuthenticator';
+import { PasskeysCard } from './PasskeysCard';
 import { SettingsScreen } from './SettingsScreen';
 import { decodeBase64Url, encodeBase64Url } from './webauthn';
 
@@ -49,11 +52,17 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
   let proxy: ServiceProxy;
   let context: RouteContext;
   let bridge: FakeBridge;
-  let stored: { id: string; name: string | null }[];
+  let authenticator: SoftwareAuthenticator;
   let create: ReturnType<typeof vi.fn>;
 
   beforeAll(async () => {
-    service = await startReferenceService(binary!);
+    // The service accepts passkeys made for this test page (jsdom's origin).
+    service = await startReferenceService(binary!, [
+      '--passkey-rp-id',
+      window.location.hostname,
+      '--passkey-origin',
+      window.location.origin,
+    ]);
     proxy = await startServiceProxy(service.apiUrl);
     service.createAccount('keyholder@example.com', PASSWORD, { verified: true });
     const account = await signInTestAccount(proxy.apiUrl, 'keyholder@example.com', PASSWORD);
@@ -67,57 +76,25 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
     await service?.stop();
   });
 
-  /** The passkey endpoints, kept in memory; every other request goes to the service. */
-  function answerPasskeys(hold?: Promise<void>) {
-    proxy.rule = async ({ method, path }): Promise<ProxyAnswer | undefined> => {
-      if (method === 'GET' && path === '/passkeys') return { status: 200, body: { data: stored } };
-      if (method === 'POST' && path === '/passkeys/register/options') {
-        return {
-          status: 200,
-          body: {
-            rp: { id: 'orvelle.example', name: 'Orvelle' },
-            user: { id: USER_ID, name: 'keyholder@example.com', displayName: 'Keyholder' },
-            challenge: 'q83vEjRWeJA',
-            pubKeyCredParams: [{ alg: -7 }, { alg: -257 }],
-            authenticatorSelection: { residentKey: 'preferred', userVerification: null },
-            attestation: null,
-            excludeCredentials: [{ id: USER_ID }],
-            timeout: 60000,
-          },
-        };
-      }
-      if (method === 'POST' && path === '/passkeys/register') {
-        stored.push({ id: `pk${stored.length + 1}`, name: null });
-        return { status: 201, body: {} };
-      }
-      const removal = /^\/passkeys\/(.+)$/.exec(path);
-      if (method === 'DELETE' && removal) {
-        if (hold) await hold;
-        const before = stored.length;
-        stored = stored.filter((p) => p.id !== removal[1]);
-        return stored.length < before
-          ? { status: 204 }
-          : { status: 404, body: { message: 'Passkey not found.' } };
-      }
-      return undefined;
-    };
-  }
-
   beforeEach(() => {
-    stored = [{ id: 'pk0', name: 'Laptop' }];
+    proxy.rule = null;
     bridge = createFakeBridge({ apiUrl: proxy.apiUrl });
     installBridge(bridge);
-    create = vi.fn();
+    authenticator = new SoftwareAuthenticator(window.location.origin, RAW_ID);
+    create = vi.fn((options: CredentialCreationOptions) => authenticator.create(options));
     vi.stubGlobal('PublicKeyCredential', class {});
     Object.defineProperty(navigator, 'credentials', {
       value: { create },
       configurable: true,
     });
-    answerPasskeys();
   });
-  afterEach(() => {
+  afterEach(async () => {
     vi.unstubAllGlobals();
     Reflect.deleteProperty(navigator, 'credentials');
+    // Each test starts without passkeys.
+    installBridge(createFakeBridge({ apiUrl: service.apiUrl }));
+    const listed = (await listPasskeys(context.session.token)) as { data: { id: string }[] };
+    for (const passkey of listed.data) await deletePasskey(context.session.token, passkey.id);
   });
 
   function sentBody(path: string): unknown {
@@ -127,6 +104,14 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
     return call && call.op === 'http_send' && call.body
       ? JSON.parse(new TextDecoder().decode(decodeBase64(call.body)))
       : undefined;
+  }
+
+  function renderCard() {
+    return render(
+      <ToastArea>
+        <PasskeysCard token={context.session.token} />
+      </ToastArea>,
+    );
   }
 
   function renderScreen() {
@@ -147,6 +132,14 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
       .closest<HTMLElement>('.kit-card')!;
   }
 
+  async function addPasskey(user: ReturnType<typeof userEvent.setup>) {
+    const add = await within(await waitFor(() => card())).findByRole('button', {
+      name: 'Add a passkey',
+    });
+    await waitFor(() => expect(add).toBeEnabled());
+    await user.click(add);
+  }
+
   it('is not shown where the web view offers no Web Authentication', async () => {
     vi.unstubAllGlobals();
     renderScreen();
@@ -154,49 +147,76 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
     expect(screen.queryByRole('heading', { name: 'Passkeys', level: 3 })).toBeNull();
   });
 
-  it('registers a passkey with the options decoded and the credential in both encodings', async () => {
-    create.mockResolvedValue({
-      rawId: RAW_ID.buffer,
-      response: {
-        clientDataJSON: new Uint8Array([0xfe, 0xff]).buffer,
-        attestationObject: new Uint8Array([0xfe, 0xff]).buffer,
-      },
-    });
+  it('registers a passkey the service verifies, the id sent in both encodings', async () => {
     const user = userEvent.setup();
-    renderScreen();
-    await waitFor(() => expect(within(card()).getByText('Laptop')).toBeTruthy());
-    await user.click(within(card()).getByRole('button', { name: 'Add a passkey' }));
+    renderCard();
+    await addPasskey(user);
     await screen.findByText('Passkey added.');
-    expect(within(card()).getByText('Passkey')).toBeTruthy();
+    expect(within(card()).getAllByRole('button', { name: 'Remove passkey' })).toHaveLength(1);
 
     const publicKey = (create.mock.calls[0]![0] as CredentialCreationOptions).publicKey!;
-    expect(Array.from(new Uint8Array(publicKey.user.id as ArrayBuffer))).toEqual(
-      Array.from(RAW_ID),
-    );
+    expect(publicKey.rp.id).toBe(window.location.hostname);
+    expect(new Uint8Array(publicKey.user.id as ArrayBuffer)).toHaveLength(32);
+    expect(new Uint8Array(publicKey.challenge as ArrayBuffer)).toHaveLength(32);
     expect(publicKey.pubKeyCredParams).toEqual([
       { type: 'public-key', alg: -7 },
       { type: 'public-key', alg: -257 },
     ]);
-    expect(publicKey.authenticatorSelection).toEqual({ residentKey: 'preferred' });
-    expect('attestation' in publicKey).toBe(false);
-    expect(publicKey.timeout).toBe(60000);
-    expect(publicKey.excludeCredentials?.[0]?.type).toBe('public-key');
-
-    expect(sentBody('/passkeys/register')).toEqual({
-      credential: {
-        id: '-_-_AQ',
-        rawId: '+/+/AQ==',
-        type: 'public-key',
-        response: { clientDataJSON: '_v8', attestationObject: '/v8=' },
-      },
+    expect(publicKey.authenticatorSelection).toEqual({
+      residentKey: 'preferred',
+      userVerification: 'preferred',
     });
+    expect(publicKey.attestation).toBe('none');
+    expect(publicKey.excludeCredentials).toEqual([]);
+
+    // The credential id starts with bytes whose two encodings differ ("-_-_" and "+/+/").
+    const sent = sentBody('/passkeys/register') as {
+      credential: { id: string; rawId: string; type: string };
+    };
+    expect(sent.credential.id.startsWith('-_-_')).toBe(true);
+    expect(sent.credential.id).not.toMatch(/=/);
+    expect(sent.credential.rawId.startsWith('+/+/')).toBe(true);
+    expect(sent.credential.rawId.length % 4).toBe(0);
+    expect(sent.credential.type).toBe('public-key');
+  });
+
+  it('offers the registered passkeys as excluded, so one authenticator cannot add itself twice', async () => {
+    const user = userEvent.setup();
+    renderCard();
+    await addPasskey(user);
+    await screen.findByText('Passkey added.');
+    await addPasskey(user);
+    expect(
+      await screen.findByText(
+        'Could not add a passkey. This device or app version may not support it.',
+      ),
+    ).toBeTruthy();
+    const second = (create.mock.calls[1]![0] as CredentialCreationOptions).publicKey!;
+    expect(second.excludeCredentials).toHaveLength(1);
+    expect(new Uint8Array(second.excludeCredentials![0]!.id as ArrayBuffer)).toEqual(
+      authenticator.made[0],
+    );
+    expect(within(card()).getAllByRole('button', { name: 'Remove passkey' })).toHaveLength(1);
+  });
+
+  it("shows the service's reason when it refuses a registration", async () => {
+    authenticator.faults = { origin: 'https://elsewhere.example' };
+    const user = userEvent.setup();
+    renderCard();
+    await addPasskey(user);
+    expect(
+      await screen.findByText(
+        'This passkey was made on a page (https://elsewhere.example) that this vault service does not accept passkeys from.',
+      ),
+    ).toBeTruthy();
+    expect(within(card()).queryByRole('button', { name: 'Remove passkey' })).toBeNull();
   });
 
   it('says so when the prompt is dismissed', async () => {
     create.mockRejectedValue(new DOMException('The operation was cancelled.', 'NotAllowedError'));
     const user = userEvent.setup();
-    renderScreen();
-    await user.click(await screen.findByRole('button', { name: 'Add a passkey' }));
+    renderCard();
+    await addPasskey(user);
     expect(
       await screen.findByText(
         'Could not add a passkey. This device or app version may not support it.',
@@ -206,22 +226,27 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
   });
 
   it('sends one removal however often the button is pressed meanwhile', async () => {
-    let release!: () => void;
-    answerPasskeys(new Promise<void>((done) => (release = done)));
     const user = userEvent.setup();
-    renderScreen();
-    const remove = await within(await waitFor(() => card())).findByRole('button', {
-      name: 'Remove passkey',
-    });
+    renderCard();
+    await addPasskey(user);
+    await screen.findByText('Passkey added.');
+
+    let release!: () => void;
+    const held = new Promise<void>((done) => (release = done));
+    proxy.rule = async ({ method }) => {
+      if (method === 'DELETE') await held;
+      return undefined;
+    };
+    const remove = within(card()).getByRole('button', { name: 'Remove passkey' });
     await user.click(remove);
     await waitFor(() => expect(remove).toBeDisabled());
     await user.click(remove);
     release();
     await screen.findByText('Passkey removed.');
-    expect(screen.queryByText('Passkey not found.')).toBeNull();
+    expect(screen.queryByText('This passkey could not be found.')).toBeNull();
     expect(bridge.calls.filter((m) => m.op === 'http_send' && m.method === 'DELETE').length).toBe(
       1,
     );
-    expect(within(card()).queryByText('Laptop')).toBeNull();
+    expect(within(card()).queryByRole('button', { name: 'Remove passkey' })).toBeNull();
   });
 });

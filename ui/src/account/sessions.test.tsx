@@ -1,5 +1,5 @@
 // The Sessions screen against the reference service: this device marked once, revoking another
-// session ends its token, a failed revoke shows the list as it really is.
+// session (or all others) ends its token, a failed revoke shows the list as it really is.
 import { configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router-dom';
@@ -131,6 +131,35 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
     const refused = await me(other.token).catch((error: unknown) => error);
     expect(refused).toBeInstanceOf(ApiError);
     expect((refused as ApiError).status).toBe(401);
+  });
+
+  it('revokes every other session at once; this device stays signed in', async () => {
+    const others = [
+      await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD),
+      await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD),
+    ];
+    installBridge(bridge);
+    const user = userEvent.setup();
+    renderScreen();
+    const table = await activeTable();
+    const listed = within(table).getAllByRole('row').length - 1;
+    expect(listed).toBeGreaterThanOrEqual(3);
+
+    await user.click(screen.getByRole('button', { name: 'Revoke all other sessions' }));
+    const dialog = screen.getByRole('dialog', { name: 'Revoke all other sessions?' });
+    await user.click(within(dialog).getByRole('button', { name: 'Revoke all others' }));
+    await screen.findByText('All other sessions were revoked.');
+    expect(within(table).getAllByRole('row')).toHaveLength(2);
+    expect(within(table).getByText('This device')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Revoke all other sessions' })).toBeDisabled();
+    expect(listCalls(bridge, '/sessions')).toBe(1);
+    await waitFor(() => expect(listCalls(bridge, '/sessions/previous')).toBe(2));
+
+    for (const other of others) {
+      const refused = await me(other.token).catch((error: unknown) => error);
+      expect((refused as ApiError).status).toBe(401);
+    }
+    expect(await me(context.session.token)).toBeTruthy();
   });
 
   it('after a revoke that fails because the session already ended, the stale row goes', async () => {
