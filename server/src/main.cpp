@@ -1,4 +1,5 @@
-// orvelle-vault-service: serves the vault API and the local website, or creates an account.
+// orvelle-vault-service: serves the vault API and the local website, or creates an account or
+// an organization awaiting its owner.
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -96,6 +97,25 @@ int create_account(orvelle::Options& o) {
   return 0;
 }
 
+// The organization is pending: its owner finishes setting it up from the client, where its keys
+// are made. The service never sees them.
+int create_organization(orvelle::Options& o) {
+  auto db = orvelle::storage::open_database(o.db_path, 1);
+  orvelle::Clock clock;
+  orvelle::Service service(*db, clock, o.config);
+  std::string id;
+  try {
+    id = service.create_pending_organization(o.organization_name, o.owner_email);
+  } catch (const orvelle::http::ApiError& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  std::cout << id << "\n";
+  std::cerr << "Organization created. " << o.owner_email
+            << " finishes setting it up under Team in Orvelle.\n";
+  return 0;
+}
+
 int serve(orvelle::Options& o) {
   auto db = orvelle::storage::open_database(o.db_path, o.db_pool);
   orvelle::Clock clock;
@@ -131,8 +151,14 @@ int main(int argc, char** argv) {
   try {
     orvelle::crypto::initialize();
     prepare_paths(options);
-    return options.mode == orvelle::Options::Mode::create_account ? create_account(options)
-                                                                  : serve(options);
+    switch (options.mode) {
+      case orvelle::Options::Mode::create_account:
+        return create_account(options);
+      case orvelle::Options::Mode::create_organization:
+        return create_organization(options);
+      default:
+        return serve(options);
+    }
   } catch (const std::exception& e) {
     std::cerr << "orvelle-vault-service: " << e.what() << "\n";
     return 1;

@@ -115,5 +115,46 @@ TEST(CommandLine, CreateAccountThenServeAndSignInWithTheClientsDerivation) {
   EXPECT_EQ(wait_exit(serve.pid), 0);
 }
 
+TEST(CommandLine, CreateOrganizationLeavesItWaitingForAnExistingOwner) {
+  TestDatabase database;
+  std::string db = database.location();
+  ::setenv("XDG_DATA_HOME", database.dir().c_str(), 1);
+  auto run = [&](const std::vector<std::string>& args, const std::string& input = "") {
+    auto child = spawn(args, input);
+    std::string line = read_line(child.out);
+    close(child.out);
+    return std::make_pair(wait_exit(child.pid), line);
+  };
+
+  EXPECT_EQ(run({ORVELLE_SERVICE_BINARY, "create-account", "--email", "boss@example.com",
+                 "--password-stdin", "--verified", "--db", db},
+                "a long master password\n")
+                .first,
+            0);
+  EXPECT_EQ(run({ORVELLE_SERVICE_BINARY, "create-organization", "--owner-email", "boss@example.com",
+                 "--db", db})
+                .first,
+            2);  // no --name
+  EXPECT_EQ(run({ORVELLE_SERVICE_BINARY, "create-organization", "--name", "Acme", "--owner-email",
+                 "nobody@example.com", "--db", db})
+                .first,
+            1);
+  auto [status, id] = run({ORVELLE_SERVICE_BINARY, "create-organization", "--name", " Acme Inc. ",
+                           "--owner-email", "Boss@Example.com", "--db", db});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(id.size(), 36u) << id;
+
+  auto stored = database.open(1);
+  auto row = stored->query_one(
+      "SELECT o.name, u.email, o.set_up_at FROM organizations o JOIN users u ON "
+      "u.id = o.pending_owner_id WHERE o.id = ?",
+      {id});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->text(0), "Acme Inc.");
+  EXPECT_EQ(row->text(1), "boss@example.com");
+  EXPECT_TRUE(row->is_null(2));
+  EXPECT_EQ(stored->query_one("SELECT COUNT(*) FROM organizations")->integer(0), 1);
+}
+
 }  // namespace
 }  // namespace orvelle::testing

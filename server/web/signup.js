@@ -34,6 +34,9 @@ function firstMessage(body) {
   return "Something went wrong.";
 }
 
+// A referral link (`/signup?ref=CODE`) credits whoever shared it.
+const referralCode = new URLSearchParams(window.location.search).get("ref");
+
 const form = document.getElementById("signup");
 const error = document.getElementById("error");
 const button = document.getElementById("submit");
@@ -68,7 +71,13 @@ form.addEventListener("submit", async (event) => {
     const response = await fetch("/api/auth/register", {
       method: "POST",
       headers: { "Content-Type": "application/json", Accept: "application/json" },
-      body: JSON.stringify({ email, salt, kdf_iterations: ITERATIONS, auth_key_hash: authKey }),
+      body: JSON.stringify({
+        email,
+        salt,
+        kdf_iterations: ITERATIONS,
+        auth_key_hash: authKey,
+        ...(referralCode ? { ref: referralCode } : {}),
+      }),
     });
     let body = null;
     try {

@@ -9,6 +9,9 @@
 #include "service/emergency/routes.h"
 #include "service/items/routes.h"
 #include "service/keys/routes.h"
+#include "service/organizations/organizations.h"
+#include "service/organizations/routes.h"
+#include "service/referrals/routes.h"
 #include "service/passkeys/routes.h"
 #include "service/security/routes.h"
 #include "service/sessions/routes.h"
@@ -58,6 +61,8 @@ struct Service::Impl {
     keys::register_routes(router, ctx);
     passkeys::register_routes(router, ctx);
     shares::register_routes(router, ctx);
+    organizations::register_routes(router, ctx);
+    referrals::register_routes(router, ctx);
     shares::register_viewer_page(router);
     emergency::register_routes(router, ctx);
     if (config.test_clock) testing_routes::register_clock_route(router, ctx);
@@ -86,6 +91,11 @@ std::string Service::create_account_with_password(const std::string& email,
   std::string id = create_account(impl_->ctx, account);
   if (!verified) send_verification(impl_->ctx, id);
   return id;
+}
+
+std::string Service::create_pending_organization(const std::string& name,
+                                                 const std::string& owner_email) {
+  return organizations::create_pending_organization(impl_->ctx, name, owner_email);
 }
 
 }  // namespace orvelle

@@ -29,6 +29,11 @@ class Service {
   std::string create_account_with_password(const std::string& email, const std::string& password,
                                            bool verified, std::uint32_t iterations = 600000);
 
+  // An organization named `name` that waits for the account of `owner_email` to set it up (make
+  // its keys) from the client. Answers its id; throws http::ApiError when the name is not
+  // acceptable or no account uses the address.
+  std::string create_pending_organization(const std::string& name, const std::string& owner_email);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

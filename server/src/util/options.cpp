@@ -29,6 +29,7 @@ std::string usage() {
          "  orvelle-vault-service [--listen 127.0.0.1:8787] [--db PATH] [options]\n"
          "  orvelle-vault-service create-account --email E --password-stdin [--verified] [--db "
          "PATH]\n"
+         "  orvelle-vault-service create-organization --name N --owner-email E [--db PATH]\n"
          "\n"
          "Options:\n"
          "  --listen ADDR:PORT            address to serve on (loopback by default; port 0 picks "
@@ -79,7 +80,11 @@ Options parse_options(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "create-account") {
     o.mode = Options::Mode::create_account;
     i = 1;
+  } else if (!args.empty() && args[0] == "create-organization") {
+    o.mode = Options::Mode::create_organization;
+    i = 1;
   }
+  bool organizing = o.mode == Options::Mode::create_organization;
   auto value = [&](const std::string& flag) -> std::string {
     if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value.");
     return args[++i];
@@ -153,11 +158,15 @@ Options parse_options(const std::vector<std::string>& args) {
       o.config.hash_cost = crypto::HashCost::minimal();
     } else if (serving && a == "--insecure-test-clock") {
       o.config.test_clock = true;
-    } else if (!serving && a == "--email") {
+    } else if (organizing && a == "--name") {
+      o.organization_name = value(a);
+    } else if (organizing && a == "--owner-email") {
+      o.owner_email = value(a);
+    } else if (!serving && !organizing && a == "--email") {
       o.email = value(a);
-    } else if (!serving && a == "--password-stdin") {
+    } else if (!serving && !organizing && a == "--password-stdin") {
       o.password_stdin = true;
-    } else if (!serving && a == "--verified") {
+    } else if (!serving && !organizing && a == "--verified") {
       o.verified = true;
     } else {
       throw std::invalid_argument("Unknown option \"" + a + "\".");
@@ -168,6 +177,14 @@ Options parse_options(const std::vector<std::string>& args) {
     if (!o.password_stdin) {
       throw std::invalid_argument(
           "create-account reads the master password from standard input: pass --password-stdin.");
+    }
+  }
+  if (organizing) {
+    if (o.organization_name.empty()) {
+      throw std::invalid_argument("create-organization needs --name.");
+    }
+    if (o.owner_email.empty()) {
+      throw std::invalid_argument("create-organization needs --owner-email.");
     }
   }
   return o;

@@ -11,7 +11,7 @@
 namespace orvelle {
 
 struct Options {
-  enum class Mode { serve, create_account, help } mode = Mode::serve;
+  enum class Mode { serve, create_account, create_organization, help } mode = Mode::serve;
   std::string listen_address = "127.0.0.1";
   unsigned short listen_port = 8787;
   // A SQLite file path or a postgresql:// URL; empty: $ORVELLE_DATABASE_URL, else the SQLite
@@ -26,6 +26,9 @@ struct Options {
   std::string email;
   bool password_stdin = false;
   bool verified = false;
+  // create-organization: a pending organization that the owner sets up from the client
+  std::string organization_name;
+  std::string owner_email;
 };
 
 // Throws std::invalid_argument with a message for the user when the arguments are wrong.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "crypto/crypto.h"
+#include "service/referrals/referrals.h"
 #include "service/sessions/device_name.h"
 #include "service/sessions/session_expiry.h"
 
@@ -72,6 +73,7 @@ std::string create_account(Context& ctx, const NewAccount& a) {
       ctx.db.execute(
           "INSERT INTO vaults (id, user_id, name, is_default, created_at) VALUES (?, ?, ?, 1, ?)",
           {crypto::random_uuid(), user_id, std::string("Personal"), now});
+      referrals::record_sign_up(ctx, user_id, email, a.referral_code);
     });
   } catch (const storage::ConstraintError&) {
     throw http::ApiError(422, "An account with this email address already exists.",

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,13 @@ struct NewAccount {
   std::int64_t kdf_iterations = 0;
   std::string auth_key_hash;
   bool verified = false;
+  // The referral code of the link the person signed up through, if any.
+  std::optional<std::string> referral_code;
 };
 
-// Validates and stores the account with its default vault. Throws ApiError (422) naming the
-// field at fault, for instance when the address is taken.
+// Validates and stores the account with its default vault; in the same transaction records its
+// referrer and accepts the invitations to its address. Throws ApiError (422) naming the field at
+// fault, for instance when the address is taken.
 std::string create_account(Context& ctx, const NewAccount& account);
 // Writes a fresh verification link for the account to the outbox.
 void send_verification(Context& ctx, const std::string& user_id);

@@ -38,6 +38,7 @@ void register_auth_routes(http::Router& router, Context& ctx) {
     account.salt = body.required_string("salt", "Salt");
     account.kdf_iterations = body.required_integer("kdf_iterations", "Iteration count").value_or(0);
     account.auth_key_hash = body.required_string("auth_key_hash", "Authentication key");
+    account.referral_code = body.optional_string("ref", "Referral code");
     body.finish();
     std::string id = create_account(ctx, account);
     send_verification(ctx, id);
