@@ -5,6 +5,7 @@
 #include "service/account/routes.h"
 #include "service/auth/accounts.h"
 #include "service/auth/routes.h"
+#include "service/collections/routes.h"
 #include "service/context.h"
 #include "service/emergency/routes.h"
 #include "service/items/routes.h"
@@ -14,6 +15,7 @@
 #include "service/referrals/routes.h"
 #include "service/passkeys/routes.h"
 #include "service/security/routes.h"
+#include "service/service_accounts/routes.h"
 #include "service/sessions/routes.h"
 #include "service/shares/routes.h"
 #include "service/testing/routes.h"
@@ -61,6 +63,8 @@ struct Service::Impl {
     keys::register_routes(router, ctx);
     passkeys::register_routes(router, ctx);
     shares::register_routes(router, ctx);
+    collections::register_routes(router, ctx);
+    service_accounts::register_routes(router, ctx);
     organizations::register_routes(router, ctx);
     referrals::register_routes(router, ctx);
     shares::register_viewer_page(router);

@@ -7,6 +7,7 @@
 #include "crypto/crypto.h"
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
+#include "service/collections/org_items.h"
 #include "service/items/routes.h"
 #include "service/items/item_records.h"
 
@@ -81,10 +82,24 @@ void register_item_routes(http::Router& router, Context& ctx) {
           body.reject("type", "Choose one of the known item types.");
         }
         check_sealed(body, ciphertext, iv);
+        // An item made in collections belongs to the organization, sealed under its own key.
+        auto placement = collections::read_item_placement(body);
         body.finish();
         std::string id = crypto::random_uuid();
         std::string now = ctx.now();
         ctx.db.transaction([&] {
+          if (placement) {
+            auto text_or_null = [](const std::optional<std::string>& v) {
+              return v ? storage::Value(*v) : storage::Value(nullptr);
+            };
+            ctx.db.execute(
+                "INSERT INTO items (id, user_id, type, ciphertext, iv, name, domain, "
+                "org_vault_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, caller.user_id, type, ciphertext, iv, text_or_null(placement->name),
+                 text_or_null(placement->domain), placement->org_vault_id, now, now});
+            collections::place_org_item(ctx, caller.user_id, id, *placement);
+            return;
+          }
           ctx.db.execute(
               "INSERT INTO items (id, user_id, type, ciphertext, iv, created_at, updated_at) "
               "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -102,7 +117,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
   router.add(
       "PUT", "/api/vault/items/{id}", authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
         std::string id = req.param("id");
-        require_item(ctx, caller.user_id, id);
+        require_item(ctx, caller.user_id, id, ItemUse::write);
         http::JsonBody body(req);
         std::string ciphertext = body.required_string("ciphertext", "Encrypted item");
         std::string iv = body.required_string("iv", "IV");
@@ -111,20 +126,19 @@ void register_item_routes(http::Router& router, Context& ctx) {
         check_sealed(body, ciphertext, iv);
         body.finish();
         ctx.db.transaction([&] {
+          require_item(ctx, caller.user_id, id, ItemUse::write);
           // A re-encryption sends neither copy and leaves them as they were; an edit sends
           // the name and, when the item has one, the website.
           if (body.has("name") || body.has("domain")) {
             ctx.db.execute(
                 "UPDATE items SET ciphertext = ?, iv = ?, name = ?, domain = ?, updated_at = ? "
-                "WHERE id = ? AND user_id = ?",
+                "WHERE id = ?",
                 {ciphertext, iv, name ? storage::Value(*name) : storage::Value(nullptr),
-                 domain ? storage::Value(*domain) : storage::Value(nullptr), ctx.now(), id,
-                 caller.user_id});
+                 domain ? storage::Value(*domain) : storage::Value(nullptr), ctx.now(), id});
           } else {
             ctx.db.execute(
-                "UPDATE items SET ciphertext = ?, iv = ?, updated_at = ? WHERE id = ? AND user_id "
-                "= ?",
-                {ciphertext, iv, ctx.now(), id, caller.user_id});
+                "UPDATE items SET ciphertext = ?, iv = ?, updated_at = ? WHERE id = ?",
+                {ciphertext, iv, ctx.now(), id});
           }
           touch_items(ctx, caller.user_id);
         });
@@ -135,7 +149,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
              authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
                std::string id = req.param("id");
                apply_retention(ctx, caller.user_id);
-               require_item(ctx, caller.user_id, id);
+               require_item(ctx, caller.user_id, id, ItemUse::write);
                http::JsonBody(req).finish();
                auto row =
                    ctx.db.query_one("SELECT archived_at, deleted_at FROM items WHERE id = ?", {id});
@@ -155,7 +169,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
              authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
                std::string id = req.param("id");
                apply_retention(ctx, caller.user_id);
-               require_item(ctx, caller.user_id, id);
+               require_item(ctx, caller.user_id, id, ItemUse::write);
                http::JsonBody(req).finish();
                // A restored item comes back active: were it still archived, retention would send
                // it straight back to the trash.
@@ -174,7 +188,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
       authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
         std::string id = req.param("id");
         apply_retention(ctx, caller.user_id);
-        require_item(ctx, caller.user_id, id);
+        require_item(ctx, caller.user_id, id, ItemUse::write);
         // Only the trash deletes for good: a stale "Delete forever" must never destroy an item
         // that another device restored in the meantime.
         auto row = ctx.db.query_one("SELECT deleted_at FROM items WHERE id = ?", {id});
@@ -184,8 +198,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
                                "deleted for good.");
         }
         ctx.db.transaction([&] {
-          ctx.db.execute("DELETE FROM items WHERE id = ? AND user_id = ? AND deleted_at IS NOT NULL",
-                         {id, caller.user_id});
+          ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
           touch_items(ctx, caller.user_id);
         });
         return http::Response::no_content();

@@ -47,8 +47,8 @@ void apply_retention(Context& ctx, const std::string& user_id) {
   ctx.db.transaction([&] {
     bool changed = false;
     auto expired = ctx.db.query(
-        "SELECT id, archived_at FROM items WHERE user_id = ? AND deleted_at IS NULL "
-        "AND archived_at IS NOT NULL AND archived_at <= ?",
+        "SELECT id, archived_at FROM items WHERE user_id = ? AND org_vault_id IS NULL AND "
+        "deleted_at IS NULL AND archived_at IS NOT NULL AND archived_at <= ?",
         {user_id, archive_cutoff});
     for (const auto& row : expired) {
       auto archived = parse_timestamp(row.text(1));
@@ -58,7 +58,8 @@ void apply_retention(Context& ctx, const std::string& user_id) {
       changed = true;
     }
     if (ctx.db.execute(
-            "DELETE FROM items WHERE user_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?",
+            "DELETE FROM items WHERE user_id = ? AND org_vault_id IS NULL AND deleted_at IS NOT "
+            "NULL AND deleted_at <= ?",
             {user_id, trash_cutoff}) > 0) {
       changed = true;
     }
@@ -117,7 +118,8 @@ nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {
   // Travel mode hides personal items on every device; nothing is deleted.
   std::string filter = travel_mode_on(ctx, user_id) ? " AND org_vault_id IS NOT NULL" : "";
   auto rows = ctx.db.query(
-      std::string(kItemColumns) + "WHERE user_id = ?" + filter + " ORDER BY created_at DESC, id",
+      std::string(kItemColumns) + "WHERE user_id = ? AND org_vault_id IS NULL" + filter +
+          " ORDER BY created_at DESC, id",
       {user_id});
   std::map<std::string, std::vector<std::string>> vaults;
   for (const auto& m : ctx.db.query(
@@ -131,19 +133,27 @@ nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {
   return out;
 }
 
-void require_item(Context& ctx, const std::string& user_id, const std::string& item_id) {
-  auto row = ctx.db.query_one("SELECT org_vault_id FROM items WHERE id = ? AND user_id = ?",
-                              {item_id, user_id});
-  if (!row || (row->is_null(0) && travel_mode_on(ctx, user_id))) {
+void require_item(Context& ctx, const std::string& user_id, const std::string& item_id,
+                  ItemUse use) {
+  auto row = ctx.db.query_one("SELECT org_vault_id, user_id FROM items WHERE id = ?", {item_id});
+  if (row && !row->is_null(0)) {
+    collections::require_org_item(ctx, user_id, item_id, use);
+    return;
+  }
+  if (!row || row->text(1) != user_id || travel_mode_on(ctx, user_id)) {
     throw http::ApiError::not_found("This item could not be found.");
   }
 }
 
 nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::string& item_id) {
   require_item(ctx, user_id, item_id);
-  auto row = ctx.db.query_one(std::string(kItemColumns) + "WHERE id = ? AND user_id = ?",
-                              {item_id, user_id});
+  auto row = ctx.db.query_one(std::string(kItemColumns) + "WHERE id = ?", {item_id});
   if (!row) throw http::ApiError::not_found("This item could not be found.");
+  if (!row->is_null(4)) {
+    nlohmann::json record = to_json(*row, {});
+    record.update(collections::org_item_fields(ctx, user_id, item_id));
+    return record;
+  }
   std::vector<std::string> vault_ids;
   for (const auto& m : ctx.db.query(
            "SELECT vault_id FROM item_vaults WHERE item_id = ? ORDER BY vault_id", {item_id})) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "service/collections/org_items.h"
 #include "service/context.h"
 
 namespace orvelle {
@@ -21,11 +22,17 @@ bool travel_mode_on(Context& ctx, const std::string& user_id);
 // each spent paused, so every item resumes with the time it had left.
 void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled);
 
-// Every item record of the account that the caller may see now, newest first.
+// Every personal item record of the account that the caller may see now, newest first.
 nlohmann::json list_item_records(Context& ctx, const std::string& user_id);
 // One record; 404 when it does not exist, belongs to someone else or is hidden by travel mode.
+// An organization item's record carries the caller's collections and wrap of its item key.
 nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::string& item_id);
-// Throws the same 404 unless the caller may touch the item.
-void require_item(Context& ctx, const std::string& user_id, const std::string& item_id);
+
+using collections::ItemUse;
+// Throws the same 404 unless the caller may touch the item: a personal item is its owner's; an
+// organization item is reached only through a collection that holds it (writes: its editors
+// and managers, 403 for viewers), never through the user who created it.
+void require_item(Context& ctx, const std::string& user_id, const std::string& item_id,
+                  ItemUse use = ItemUse::read);
 
 }  // namespace orvelle
