@@ -6,6 +6,7 @@ import { loadAccountUser, type AccountUser } from './accountUser';
 import { BillingRow } from './BillingRow';
 import { DeleteAccountCard } from './DeleteAccountCard';
 import { KeyPairCard } from './KeyPairCard';
+import { ChangePasswordCard, RecoveryKeyCard } from './masterPassword';
 import { PasskeysCard } from './PasskeysCard';
 import { PreferencesCard } from './PreferencesCard';
 import { ThisDeviceSection } from './ThisDeviceSection';
@@ -53,7 +54,15 @@ export function SettingsScreen() {
       </header>
       <Section title="Account">
         <AccountCard email={session.email} />
-        {/* The master password and recovery key cards come here. */}
+        <ChangePasswordCard session={session} encKey={encKey} />
+        {user && (
+          <RecoveryKeyCard
+            session={session}
+            encKey={encKey}
+            hasRecoveryKey={user.has_recovery_key}
+            onChanged={reloadUser}
+          />
+        )}
       </Section>
       <Section title="Security">
         {user && <KeyPairCard token={token} encKey={encKey} user={user} onChanged={reloadUser} />}

@@ -5,6 +5,7 @@ export { accountRoutes } from './routes';
 export { SettingsScreen } from './SettingsScreen';
 export { ThisDeviceSection } from './ThisDeviceSection';
 export { HostLockListener } from './HostLockListener';
+export { MasterPasswordBackground } from './masterPassword';
 export { LOCK_REQUESTED_EVENT, useHostLockRequests } from './useHostLockRequests';
 export {
   CLEAR_CLIPBOARD_CHOICES,

@@ -1,6 +1,12 @@
 // The one place where the UI layer does cryptography, all on WebCrypto.
 export { decodeBase32, decodeBase64, encodeBase64 } from './encoding';
-export { DEFAULT_KDF_ITERATIONS, deriveKeys, importKeyB64, randomKeyB64 } from './keys';
+export {
+  DEFAULT_KDF_ITERATIONS,
+  deriveKeys,
+  exportKeyB64,
+  importKeyB64,
+  randomKeyB64,
+} from './keys';
 export type { DerivedKeys } from './keys';
 export { open, openText, resealAll, seal, sealText, unwrapItemKey, wrapItemKey } from './seal';
 export type { SealedBytes, SealedText, WrappedItemKey } from './seal';

@@ -54,3 +54,13 @@ export function importKeyB64(keyB64: string): Promise<CryptoKey> {
     'decrypt',
   ]);
 }
+
+/** The raw bytes of an exportable AES key (the derived encryption key) as base64 text. */
+export async function exportKeyB64(key: CryptoKey): Promise<string> {
+  const raw = new Uint8Array(await crypto.subtle.exportKey('raw', key));
+  try {
+    return encodeBase64(raw);
+  } finally {
+    raw.fill(0);
+  }
+}

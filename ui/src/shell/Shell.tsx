@@ -83,7 +83,15 @@ export function Shell() {
     }
   }, []);
 
+  // Holds on locking (see ShellActions.holdLock) and a lock asked for while one is held.
+  const lockHolds = useRef(0);
+  const lockDeferred = useRef(false);
+
   const lock = useCallback(async () => {
+    if (lockHolds.current > 0) {
+      lockDeferred.current = true;
+      return;
+    }
     const current = stateRef.current;
     if (current.phase === 'locked' || current.phase === 'unlocked') {
       // Tell the service, but never wait for it: locking must work offline.
@@ -103,7 +111,34 @@ export function Shell() {
     if (cleared.status === 'rejected' && !noStore) showToast(SESSION_NOT_REMOVED_MESSAGE, 'danger');
   }, [navigate, showToast]);
 
-  const actions = useMemo<ShellActions>(() => ({ lock }), [lock]);
+  const replaceKey = useCallback(async (session: Session, encKey: CryptoKey) => {
+    try {
+      await invoke('keychain_save_session', { session });
+    } catch (error) {
+      if (!isKeyringUnavailable(error)) throw error;
+      keyringMissing.current = true;
+    }
+    if (stateRef.current.phase === 'unlocked') setState({ phase: 'unlocked', session, encKey });
+  }, []);
+
+  const holdLock = useCallback(() => {
+    lockHolds.current += 1;
+    let released = false;
+    return () => {
+      if (released) return;
+      released = true;
+      lockHolds.current -= 1;
+      if (lockHolds.current === 0 && lockDeferred.current) {
+        lockDeferred.current = false;
+        void lock();
+      }
+    };
+  }, [lock]);
+
+  const actions = useMemo<ShellActions>(
+    () => ({ lock, replaceKey, holdLock }),
+    [lock, replaceKey, holdLock],
+  );
 
   return (
     <ShellActionsContext.Provider value={actions}>

@@ -1,9 +1,19 @@
 import { createContext, useContext } from 'react';
-import type { RouteContext } from './session';
+import type { RouteContext, Session } from './session';
 
 export interface ShellActions {
   /** Ends the session here and at the service; always leads to the sign-in screen. */
   lock(): Promise<void>;
+  /**
+   * Stores a new session record and switches the unlocked key in place (a master password
+   * change); the screens stay where they are. Throws, changing nothing, when the store refuses.
+   */
+  replaceKey(session: Session, encKey: CryptoKey): Promise<void>;
+  /**
+   * Holds off locking until the returned release runs: work that must not be cut in half (the
+   * vault being re-sealed) takes it. A lock asked for meanwhile runs at the release.
+   */
+  holdLock(): () => void;
 }
 
 export const ShellActionsContext = createContext<ShellActions | null>(null);

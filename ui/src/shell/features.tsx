@@ -1,5 +1,5 @@
 import { sharingRoutes } from '@/sharing';
-import { HostLockListener, accountRoutes } from '@/account';
+import { HostLockListener, MasterPasswordBackground, accountRoutes } from '@/account';
 import { emergencyRoutes, organizationRoutes } from '@/teams';
 import { QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
@@ -24,6 +24,7 @@ export function FeatureBackground() {
     <>
       <QuickSearchBridge />
       <HostLockListener />
+      <MasterPasswordBackground />
     </>
   );
 }

@@ -1,6 +1,12 @@
 export type { Session, RouteContext } from './session';
 export { isSession } from './session';
-export { RouteContextContext, useShell, useRouteContext, type ShellActions } from './ShellContext';
+export {
+  RouteContextContext,
+  ShellActionsContext,
+  useShell,
+  useRouteContext,
+  type ShellActions,
+} from './ShellContext';
 export { routePaths, buildRoutes, type AppRoute } from './routes';
 export { navEntries, isNavEntryActive } from './navigation';
 export { initialsFor } from './initials';

@@ -1,14 +1,21 @@
 // Account controls: master password change, recovery key, travel mode, preferences and the
 // account deletion request.
+#include <chrono>
+#include <optional>
+
 #include "crypto/crypto.h"
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
 #include "service/items/item_records.h"
 #include "service/account/routes.h"
+#include "util/time_format.h"
 
 namespace orvelle {
 
 namespace {
+
+// How recently the session must have started for the recovery key to be replaced.
+constexpr std::chrono::minutes kRecoveryKeySessionAge{15};
 
 struct Preference {
   const char* key;
@@ -96,6 +103,14 @@ void register_account_routes(http::Router& router, Context& ctx) {
                                                 std::to_string(ctx.config.min_kdf_iterations) +
                                                 ".");
         }
+        // The private key of the key pair is sealed under the encryption key too: it is
+        // replaced in the same write, or it would be left under a key nobody holds.
+        std::optional<std::string> private_key, private_key_iv;
+        if (body.has("new_wrapped_private_key") || body.has("new_wrapped_private_key_iv")) {
+          private_key = sealed_field(body, "new_wrapped_private_key", "Sealed private key", 0);
+          private_key_iv =
+              sealed_field(body, "new_wrapped_private_key_iv", "Sealed private key IV", 12);
+        }
         body.finish();
 
         auto row =
@@ -119,6 +134,19 @@ void register_account_routes(http::Router& router, Context& ctx) {
         }
         std::string verifier = crypto::hash_secret(next, ctx.config.hash_cost);
         ctx.db.transaction([&] {
+          auto pair =
+              ctx.db.query_one("SELECT public_key FROM users WHERE id = ?", {caller.user_id});
+          bool has_pair = pair && !pair->is_null(0);
+          if (has_pair && !private_key) {
+            throw http::ApiError(422,
+                                 "Send your private key sealed under the new password with the "
+                                 "change; without it your key pair would stop opening.");
+          }
+          if (has_pair) {
+            ctx.db.execute(
+                "UPDATE users SET wrapped_private_key = ?, wrapped_private_key_iv = ? WHERE id = ?",
+                {*private_key, *private_key_iv, caller.user_id});
+          }
           // The recovery key's copy of the encryption key is sealed under the old key and
           // its hash was derived with the old salt: it can no longer work, so it is dropped
           // and the account shows no recovery key until a new one is made.
@@ -149,6 +177,14 @@ void register_account_routes(http::Router& router, Context& ctx) {
                       "The recovery key hash must be 44 characters of base64.");
         }
         body.finish();
+        // The recovery key opens the whole vault: only a session that has just proven the
+        // master password may replace it.
+        auto session =
+            ctx.db.query_one("SELECT created_at FROM sessions WHERE id = ?", {caller.session_id});
+        auto started = session ? parse_timestamp(session->text(0)) : std::nullopt;
+        if (!started || *started < ctx.clock.now() - kRecoveryKeySessionAge) {
+          throw http::ApiError(403, "Unlock again to change your recovery key.");
+        }
         std::string verifier = crypto::hash_secret(hash, ctx.config.hash_cost);
         ctx.db.execute(
             "UPDATE users SET recovery_verifier = ?, recovery_wrapped_key = ?, "

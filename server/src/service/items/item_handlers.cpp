@@ -135,12 +135,14 @@ void register_item_routes(http::Router& router, Context& ctx) {
                 "WHERE id = ?",
                 {ciphertext, iv, name ? storage::Value(*name) : storage::Value(nullptr),
                  domain ? storage::Value(*domain) : storage::Value(nullptr), ctx.now(), id});
+            touch_items(ctx, caller.user_id);
           } else {
-            ctx.db.execute(
-                "UPDATE items SET ciphertext = ?, iv = ?, updated_at = ? WHERE id = ?",
-                {ciphertext, iv, ctx.now(), id});
+            // A re-seal under a new master password: the same content under another key. The
+            // item keeps its date and the action plan, which reads only the plaintext copies,
+            // stays as it is.
+            ctx.db.execute("UPDATE items SET ciphertext = ?, iv = ? WHERE id = ?",
+                           {ciphertext, iv, id});
           }
-          touch_items(ctx, caller.user_id);
         });
         return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
       }));
