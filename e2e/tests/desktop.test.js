@@ -307,7 +307,7 @@ describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
     async () => {
       const robin = await account(harness, 'robin@example.test', 'Velvet-harbor-52-warmly');
       const login = {
-        Name: itemName('Harbour bank', 'shared item name', { keptOnDevice: true }),
+        Name: itemName('Harbour bank', 'shared item name'),
         Username: secret('robin.h@bank.example', 'username of the shared login'),
         Password: secret('Ny4#kd!Qp7$Rw-shared', 'password of the shared login'),
       };

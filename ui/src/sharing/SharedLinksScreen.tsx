@@ -5,7 +5,7 @@ import { Button, Card, DataTable, Dialog, showToast, type DataColumn } from '@/k
 import { useRouteContext } from '@/shell';
 import { loadVaultItems, type VaultItem } from '@/vault';
 import { linkDate } from './linkDates';
-import { listRecords, openLink, type ShareLinkRecord } from './linkStore';
+import { listRecords, openLink, withOpenedNames, type ShareLinkRecord } from './linkStore';
 import { ShareForm } from './ShareForm';
 import { createShareLink, revokeShareLink, type ShareOptions } from './shareLinks';
 import './sharing.css';
@@ -19,10 +19,27 @@ type ItemsState =
 export function SharedLinksScreen() {
   const { session, encKey } = useRouteContext();
   const [itemsState, setItemsState] = useState<ItemsState>({ status: 'loading' });
-  const [records, setRecords] = useState<ShareLinkRecord[]>(() => listRecords(session.email));
+  const [records, setRecords] = useState<ShareLinkRecord[] | null>(null);
   const [latest, setLatest] = useState<ShareLinkRecord | null>(null);
   const [revoking, setRevoking] = useState<ShareLinkRecord | null>(null);
   const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    let current = true;
+    // Stored names are sealed: the table appears once they are open.
+    void withOpenedNames(listRecords(session.email), encKey).then((opened) => {
+      if (!current) return;
+      const stored = new Set(opened.map((record) => record.uuid));
+      // A link made while the names were opening is in both lists: keep one.
+      setRecords((shown) => [
+        ...(shown ?? []).filter((record) => !stored.has(record.uuid)),
+        ...opened,
+      ]);
+    });
+    return () => {
+      current = false;
+    };
+  }, [session.email, encKey]);
 
   useEffect(() => {
     let current = true;
@@ -42,7 +59,7 @@ export function SharedLinksScreen() {
 
   async function create(item: VaultItem, options: ShareOptions) {
     const record = await createShareLink(session.token, session.email, encKey, item, options);
-    setRecords((list) => [record, ...list]);
+    setRecords((list) => [record, ...(list ?? [])]);
     setLatest(record);
     showToast('Share link created.', 'success');
   }
@@ -63,7 +80,7 @@ export function SharedLinksScreen() {
     setBusy(true);
     try {
       await revokeShareLink(session.token, revoking.uuid);
-      setRecords((list) => list.filter((record) => record.uuid !== revoking.uuid));
+      setRecords((list) => (list ?? []).filter((record) => record.uuid !== revoking.uuid));
       if (latest?.uuid === revoking.uuid) setLatest(null);
       setRevoking(null);
       showToast('Share link revoked.', 'success');
@@ -125,13 +142,17 @@ export function SharedLinksScreen() {
           </Button>
         </Card>
       )}
-      <DataTable
-        aria-label="Share links"
-        columns={columns}
-        rows={records}
-        rowKey={(r) => r.uuid}
-        emptyMessage="You haven't created any share links yet."
-      />
+      {records === null ? (
+        <p>Loading…</p>
+      ) : (
+        <DataTable
+          aria-label="Share links"
+          columns={columns}
+          rows={records}
+          rowKey={(r) => r.uuid}
+          emptyMessage="You haven't created any share links yet."
+        />
+      )}
       <Dialog
         open={revoking !== null}
         onClose={() => !busy && setRevoking(null)}

@@ -1,6 +1,7 @@
 // The device's list of share links made here, in local storage under `orvelle.shareLinks`.
-// The link of each record (it carries the share key) is stored sealed under the encryption key;
-// every record names the account that made it, and each account sees only its own records.
+// The link of each record (it carries the share key) and the item's name are stored sealed under
+// the encryption key, so nothing of the vault lies on disk in the clear; every record names the
+// account that made it, and each account sees only its own records.
 import { openText, sealText, type SealedText } from '@/crypto';
 
 export const STORAGE_KEY = 'orvelle.shareLinks';
@@ -8,6 +9,7 @@ export const STORAGE_KEY = 'orvelle.shareLinks';
 export interface ShareLinkRecord {
   uuid: string;
   itemId: string | number;
+  /** The item's name in memory; sealed like the link in storage. */
   itemName: string;
   /** The full link in memory; sealed (compact JSON of `ciphertext`, `iv`) in storage. */
   viewUrl: string;
@@ -60,15 +62,32 @@ function sealedValue(text: string): SealedText | null {
   }
 }
 
-/** The link of a record: opened when sealed, as is when an older record holds it in the clear. */
-export async function openLink(viewUrl: string, encKey: CryptoKey): Promise<string> {
-  const sealed = sealedValue(viewUrl);
-  return sealed ? openText(sealed.ciphertext, sealed.iv, encKey) : viewUrl;
+/** A stored link or name: opened when sealed, as is when an older record holds it in the clear. */
+export async function openLink(value: string, encKey: CryptoKey): Promise<string> {
+  const sealed = sealedValue(value);
+  return sealed ? openText(sealed.ciphertext, sealed.iv, encKey) : value;
 }
 
-/** Appends a record (its link given in the clear) with the link sealed. */
+/** Records as listed, with their item names opened (a name that does not open shows as "—"). */
+export async function withOpenedNames(
+  records: readonly ShareLinkRecord[],
+  encKey: CryptoKey,
+): Promise<ShareLinkRecord[]> {
+  return Promise.all(
+    records.map(async (record) => ({
+      ...record,
+      itemName: await openLink(record.itemName, encKey).catch(() => '—'),
+    })),
+  );
+}
+
+/** Appends a record (its link and name given in the clear) with the link and name sealed. */
 export async function appendRecord(record: ShareLinkRecord, encKey: CryptoKey): Promise<void> {
-  const stored = { ...record, viewUrl: await sealLink(record.viewUrl, encKey) };
+  const stored = {
+    ...record,
+    itemName: await sealLink(record.itemName, encKey),
+    viewUrl: await sealLink(record.viewUrl, encKey),
+  };
   writeStoredRecords([...readStoredRecords(), stored]);
 }
 

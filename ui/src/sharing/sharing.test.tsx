@@ -148,12 +148,15 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
     const stored = localStorage.getItem(STORAGE_KEY)!;
     for (const form of [key, encodeURIComponent(key), link]) expect(stored).not.toContain(form);
     const [record] = JSON.parse(stored) as ShareLinkRecord[];
-    expect(record).toMatchObject({ itemName: 'Mail', hasPin: true, oneTime: true });
+    expect(stored).not.toContain('Mail');
+    expect(record).toMatchObject({ hasPin: true, oneTime: true });
     expect(record!.account).toBe('sharer@example.com');
-    expect(JSON.parse(record!.viewUrl)).toEqual({
-      ciphertext: expect.any(String),
-      iv: expect.any(String),
-    });
+    for (const sealed of [record!.viewUrl, record!.itemName]) {
+      expect(JSON.parse(sealed)).toEqual({
+        ciphertext: expect.any(String),
+        iv: expect.any(String),
+      });
+    }
 
     const row = screen.getByRole('cell', { name: 'Mail' }).closest('tr')!;
     expect(
@@ -207,6 +210,7 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
       JSON.stringify([
         row('older', '2026-01-01T00:00:00.000Z', { viewUrl: older }),
         row('mine', '2026-02-01T00:00:00.000Z', {
+          itemName: await sealLink('mine', context.encKey),
           viewUrl: await sealLink(mine, context.encKey),
           account: 'sharer@example.com',
         }),
@@ -215,7 +219,8 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
     );
     const user = userEvent.setup();
     const view = renderScreen();
-    const table = screen.getByRole('table', { name: 'Share links' });
+    // The stored name was sealed; the older record's name was kept in the clear.
+    const table = await screen.findByRole('table', { name: 'Share links' });
     const names = within(table)
       .getAllByRole('row')
       .slice(1)
@@ -232,7 +237,7 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
 
     localStorage.setItem(STORAGE_KEY, '{"not": "an array"}');
     renderScreen();
-    expect(screen.getByText("You haven't created any share links yet.")).toBeTruthy();
+    expect(await screen.findByText("You haven't created any share links yet.")).toBeTruthy();
     await act(async () => {});
   });
 });

@@ -1,5 +1,5 @@
-// Values this device keeps in local storage sealed under the encryption key: the links of share
-// links, and the organization and collection key caches. Each store is a JSON array whose
+// Values this device keeps in local storage sealed under the encryption key: the links and item
+// names of share links, and the organization and collection key caches. Each store is a JSON array whose
 // entries hold the sealed value in one field, as compact JSON of `ciphertext` and `iv`. After a
 // master password change they are re-sealed under the new key.
 import { openText, sealText } from '@/crypto';
@@ -9,6 +9,7 @@ import { SHARE_LINKS_STORAGE_KEY } from '@/sharing';
 // (`ORGANIZATION_CACHE_KEY`, `COLLECTION_CACHE_KEY` of the teams feature).
 const SEALED_STORES: readonly { storageKey: string; field: string }[] = [
   { storageKey: SHARE_LINKS_STORAGE_KEY, field: 'viewUrl' },
+  { storageKey: SHARE_LINKS_STORAGE_KEY, field: 'itemName' },
   { storageKey: 'orvelle.organizations', field: 'orgVaultKeyB64' },
   { storageKey: 'orvelle.collections', field: 'keyB64' },
 ];
