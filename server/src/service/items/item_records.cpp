@@ -4,6 +4,7 @@
 #include <map>
 
 #include "service/auth/accounts.h"
+#include "service/items/retention_due.h"
 
 namespace orvelle {
 
@@ -44,6 +45,8 @@ void apply_retention(Context& ctx, const std::string& user_id) {
   auto trash_for = days(ctx.config.trash_retention_days);
   std::string archive_cutoff = format_timestamp(now - archive_for);
   std::string trash_cutoff = format_timestamp(now - trash_for);
+  // Almost always nothing is due: then the read goes on without taking the write lock.
+  if (!retention_due(ctx, user_id, archive_cutoff, trash_cutoff)) return;
   ctx.db.transaction([&] {
     bool changed = false;
     auto expired = ctx.db.query(
