@@ -20,7 +20,8 @@ std::vector<std::string> Router::split(const std::string& path) {
 }
 
 void Router::add(std::string method, const std::string& pattern, Handler handler) {
-  routes_.push_back({std::move(method), split(pattern), std::move(handler)});
+  std::size_t order = routes_.size();
+  routes_.push_back({std::move(method), split(pattern), std::move(handler), pattern, order});
   // Literal routes first so they shadow parameters at the same position.
   std::stable_sort(routes_.begin(), routes_.end(), [](const Route& a, const Route& b) {
     auto params = [](const Route& r) {
@@ -29,6 +30,16 @@ void Router::add(std::string method, const std::string& pattern, Handler handler
     };
     return params(a) < params(b);
   });
+}
+
+std::vector<Router::Entry> Router::entries() const {
+  std::vector<const Route*> sorted;
+  for (const auto& route : routes_) sorted.push_back(&route);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Route* a, const Route* b) { return a->order < b->order; });
+  std::vector<Entry> out;
+  for (const auto* route : sorted) out.push_back({route->method, route->pattern});
+  return out;
 }
 
 Response Router::dispatch(Request& request) const {

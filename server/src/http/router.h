@@ -24,11 +24,21 @@ class Router {
   using ErrorTranslator = std::function<std::optional<Response>(const std::exception&)>;
   void translate_errors(ErrorTranslator translator) { translator_ = std::move(translator); }
 
+  // Every registered method and pattern, in registration order (for the authorization matrix,
+  // which must list each one).
+  struct Entry {
+    std::string method;
+    std::string pattern;
+  };
+  std::vector<Entry> entries() const;
+
  private:
   struct Route {
     std::string method;
     std::vector<std::string> segments;  // "{name}" marks a parameter
     Handler handler;
+    std::string pattern;
+    std::size_t order = 0;
   };
   static std::vector<std::string> split(const std::string& path);
   std::vector<Route> routes_;

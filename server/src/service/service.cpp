@@ -81,6 +81,8 @@ Service::~Service() = default;
 
 http::Response Service::handle(http::Request& request) { return impl_->router.dispatch(request); }
 
+std::vector<http::Router::Entry> Service::routes() const { return impl_->router.entries(); }
+
 std::string Service::create_account_with_password(const std::string& email,
                                                   const std::string& password, bool verified,
                                                   std::uint32_t iterations) {

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "http/request.h"
 #include "http/response.h"
+#include "http/router.h"
 #include "service/config.h"
 #include "storage/database.h"
 #include "util/clock.h"
@@ -21,6 +23,8 @@ class Service {
   ~Service();
 
   http::Response handle(http::Request& request);
+  // Every method and path pattern the service answers.
+  std::vector<http::Router::Entry> routes() const;
 
   // Derives the keys from the master password exactly as the client does (PBKDF2-HMAC-SHA-256
   // over a fresh random salt text, 64 bytes, the last 32 as the authentication key) and
