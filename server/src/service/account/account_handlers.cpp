@@ -5,9 +5,10 @@
 
 #include "crypto/crypto.h"
 #include "http/json_body.h"
+#include "service/account/routes.h"
 #include "service/auth/accounts.h"
 #include "service/items/item_records.h"
-#include "service/account/routes.h"
+#include "service/sessions/session_records.h"
 #include "util/time_format.h"
 
 namespace orvelle {
@@ -156,9 +157,7 @@ void register_account_routes(http::Router& router, Context& ctx) {
               "recovery_wrapped_key = NULL, recovery_wrapped_key_iv = NULL WHERE id = ?",
               {verifier, salt, *iterations, caller.user_id});
           // Other devices would keep writing items under the old key: end their sessions.
-          ctx.db.execute(
-              "UPDATE sessions SET ended_at = ? WHERE user_id = ? AND id <> ? AND ended_at IS NULL",
-              {ctx.now(), caller.user_id, caller.session_id});
+          end_other_sessions(ctx, caller.user_id, caller.session_id);
         });
         return http::Response::json(200, {{"user", user_record(ctx, caller.user_id)}});
       }));
@@ -179,9 +178,8 @@ void register_account_routes(http::Router& router, Context& ctx) {
         body.finish();
         // The recovery key opens the whole vault: only a session that has just proven the
         // master password may replace it.
-        auto session =
-            ctx.db.query_one("SELECT created_at FROM sessions WHERE id = ?", {caller.session_id});
-        auto started = session ? parse_timestamp(session->text(0)) : std::nullopt;
+        auto session = find_session(ctx, caller.session_id);
+        auto started = session ? parse_timestamp(session->created_at) : std::nullopt;
         if (!started || *started < ctx.clock.now() - kRecoveryKeySessionAge) {
           throw http::ApiError(403, "Unlock again to change your recovery key.");
         }

@@ -5,8 +5,7 @@
 
 #include "crypto/crypto.h"
 #include "service/referrals/referrals.h"
-#include "service/sessions/device_name.h"
-#include "service/sessions/session_expiry.h"
+#include "service/vaults/vault_records.h"
 
 namespace orvelle {
 
@@ -70,9 +69,7 @@ std::string create_account(Context& ctx, const NewAccount& a) {
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
           {user_id, email, std::int64_t{a.verified ? 1 : 0}, a.salt, a.kdf_iterations, verifier,
            now});
-      ctx.db.execute(
-          "INSERT INTO vaults (id, user_id, name, is_default, created_at) VALUES (?, ?, ?, 1, ?)",
-          {crypto::random_uuid(), user_id, std::string("Personal"), now});
+      create_default_vault(ctx, user_id, now);
       referrals::record_sign_up(ctx, user_id, email, a.referral_code);
     });
   } catch (const storage::ConstraintError&) {
@@ -130,20 +127,6 @@ nlohmann::json user_record(Context& ctx, const std::string& user_id) {
       {"travel_mode_enabled", row->boolean(9)},
       {"created_at", row->text(10)},
   };
-}
-
-std::string start_session(Context& ctx, const std::string& user_id, const http::Request& request) {
-  std::string token = crypto::random_token();
-  std::string user_agent = request.header("user-agent").substr(0, 512);
-  std::string now = ctx.now();
-  ctx.db.execute(
-      "INSERT INTO sessions (id, user_id, token_hash, device_name, user_agent, ip_address, "
-      "created_at, last_active_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-      {crypto::random_uuid(), user_id, token_digest(token), device_name_from_user_agent(user_agent),
-       user_agent, request.client_address, now, now});
-  // Each sign-in adds a session that will one day join the history: keep the history bounded.
-  expire_sessions(ctx, user_id);
-  return token;
 }
 
 std::string stand_in_salt(Context& ctx, const std::string& email) {

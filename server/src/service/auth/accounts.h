@@ -42,7 +42,6 @@ bool verify_email_token(Context& ctx, const std::string& token);
 nlohmann::json user_record(Context& ctx, const std::string& user_id);
 
 // Starts a login session and answers its bearer token; only its SHA-256 digest is stored.
-std::string start_session(Context& ctx, const std::string& user_id, const http::Request& request);
 std::string token_digest(std::string_view token);
 
 // The salt announced for an address without an account: stable per address, unguessable.

@@ -6,6 +6,7 @@
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
 #include "service/auth/routes.h"
+#include "service/sessions/session_records.h"
 
 namespace orvelle {
 
@@ -90,8 +91,7 @@ void register_auth_routes(http::Router& router, Context& ctx) {
              }));
 
   router.add("POST", "/api/auth/logout", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
-               ctx.db.execute("UPDATE sessions SET ended_at = ? WHERE id = ?",
-                              {ctx.now(), caller.session_id});
+               end_session(ctx, caller.session_id);
                return http::Response::no_content();
              }));
 

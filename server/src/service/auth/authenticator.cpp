@@ -1,6 +1,7 @@
 #include "service/auth/accounts.h"
 #include "service/context.h"
 #include "service/sessions/session_expiry.h"
+#include "service/sessions/session_records.h"
 
 namespace orvelle {
 
@@ -12,20 +13,16 @@ http::Handler authed(Context& ctx, AuthedHandler handler) {
       throw http::ApiError(401, "Sign in to continue.");
     }
     std::string digest = token_digest(std::string_view(header).substr(prefix.size()));
-    auto row = ctx.db.query_one(
-        "SELECT id, user_id, last_active_at FROM sessions WHERE token_hash = ? AND ended_at IS "
-        "NULL",
-        {digest});
-    if (!row) throw http::ApiError::unauthorized();
-    Caller caller{row->text(1), row->text(0)};
-    if (session_lapsed(ctx, row->text(2))) {
-      end_lapsed_session(ctx, caller.session_id, row->text(2));
+    auto session = find_live_session(ctx, digest);
+    if (!session) throw http::ApiError::unauthorized();
+    Caller caller{session->user_id, session->id};
+    if (session_lapsed(ctx, session->last_active_at)) {
+      end_lapsed_session(ctx, caller.session_id, session->last_active_at);
       throw http::ApiError::unauthorized();
     }
     // To the minute is precise enough for the sessions list, and it spares every read a write.
-    if (row->text(2) < format_timestamp(ctx.clock.now() - std::chrono::minutes(1))) {
-      ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?",
-                     {ctx.now(), caller.session_id});
+    if (session->last_active_at < format_timestamp(ctx.clock.now() - std::chrono::minutes(1))) {
+      mark_session_active(ctx, caller.session_id);
     }
     return handler(request, caller);
   };

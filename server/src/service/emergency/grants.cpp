@@ -114,20 +114,9 @@ void delete_grant(Context& ctx, const std::string& id) {
 }
 
 nlohmann::json owner_items(Context& ctx, const std::string& owner_id) {
-  nlohmann::json out = nlohmann::json::array();
-  if (travel_mode_on(ctx, owner_id)) return out;
   // Organization items are sealed under keys the owner's encryption key does not open, and they
   // are the organization's to share: only personal items are handed over.
-  for (const auto& row : ctx.db.query(
-           "SELECT id, type, ciphertext, iv FROM items WHERE user_id = ? AND org_vault_id IS NULL "
-           "AND deleted_at IS NULL ORDER BY created_at DESC, id",
-           {owner_id})) {
-    out.push_back({{"id", row.text(0)},
-                   {"type", row.text(1)},
-                   {"ciphertext", row.text(2)},
-                   {"iv", row.text(3)}});
-  }
-  return out;
+  return sealed_personal_items(ctx, owner_id);
 }
 
 nlohmann::json grant_json(const Grant& grant) {

@@ -8,8 +8,9 @@
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
 #include "service/collections/org_items.h"
-#include "service/items/routes.h"
 #include "service/items/item_records.h"
+#include "service/items/routes.h"
+#include "service/vaults/vault_records.h"
 
 namespace orvelle {
 
@@ -105,10 +106,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
               "VALUES (?, ?, ?, ?, ?, ?, ?)",
               {id, caller.user_id, type, ciphertext, iv, now, now});
           // New items are filed into the account's default vault.
-          ctx.db.execute(
-              "INSERT INTO item_vaults (item_id, vault_id) SELECT ?, id FROM vaults "
-              "WHERE user_id = ? AND is_default = 1",
-              {id, caller.user_id});
+          file_into_default_vault(ctx, id, caller.user_id);
           touch_items(ctx, caller.user_id);
         });
         return http::Response::json(201, {{"data", item_record(ctx, caller.user_id, id)}});
@@ -185,40 +183,38 @@ void register_item_routes(http::Router& router, Context& ctx) {
                return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
              }));
 
-  router.add(
-      "DELETE", "/api/vault/items/{id}/force",
-      authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
-        std::string id = req.param("id");
-        apply_retention(ctx, caller.user_id);
-        require_item(ctx, caller.user_id, id, ItemUse::write);
-        // Only the trash deletes for good: a stale "Delete forever" must never destroy an item
-        // that another device restored in the meantime.
-        auto row = ctx.db.query_one("SELECT deleted_at FROM items WHERE id = ?", {id});
-        if (row->is_null(0)) {
-          throw http::ApiError(409,
-                               "This item is not in the trash. Only items in the trash can be "
-                               "deleted for good.");
-        }
-        ctx.db.transaction([&] {
-          ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
-          touch_items(ctx, caller.user_id);
-        });
-        return http::Response::no_content();
-      }));
+  router.add("DELETE", "/api/vault/items/{id}/force",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               std::string id = req.param("id");
+               apply_retention(ctx, caller.user_id);
+               require_item(ctx, caller.user_id, id, ItemUse::write);
+               // Only the trash deletes for good: a stale "Delete forever" must never destroy an
+               // item that another device restored in the meantime.
+               auto row = ctx.db.query_one("SELECT deleted_at FROM items WHERE id = ?", {id});
+               if (row->is_null(0)) {
+                 throw http::ApiError(
+                     409,
+                     "This item is not in the trash. Only items in the trash can be "
+                     "deleted for good.");
+               }
+               ctx.db.transaction([&] {
+                 ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
+                 touch_items(ctx, caller.user_id);
+               });
+               return http::Response::no_content();
+             }));
 
   router.add("DELETE", "/api/vault/items/{id}/vaults/{vaultId}",
              authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
                std::string id = req.param("id");
                std::string vault_id = req.param("vaultId");
                require_item(ctx, caller.user_id, id);
-               if (!ctx.db.query_one("SELECT id FROM vaults WHERE id = ? AND user_id = ?",
-                                     {vault_id, caller.user_id})) {
+               if (!vault_belongs_to(ctx, vault_id, caller.user_id)) {
                  throw http::ApiError::not_found("This vault could not be found.");
                }
                std::int64_t removed = 0;
                ctx.db.transaction([&] {
-                 removed = ctx.db.execute(
-                     "DELETE FROM item_vaults WHERE item_id = ? AND vault_id = ?", {id, vault_id});
+                 removed = remove_from_vault(ctx, id, vault_id);
                  if (removed) touch_items(ctx, caller.user_id);
                });
                if (!removed)

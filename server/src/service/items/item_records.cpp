@@ -165,4 +165,41 @@ nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::
   return to_json(*row, std::move(vault_ids));
 }
 
+bool is_live_personal_item(Context& ctx, const std::string& user_id, const std::string& item_id) {
+  return ctx.db
+      .query_one(
+          "SELECT id FROM items WHERE id = ? AND user_id = ? AND deleted_at IS NULL "
+          "AND org_vault_id IS NULL",
+          {item_id, user_id})
+      .has_value();
+}
+
+nlohmann::json sealed_personal_items(Context& ctx, const std::string& user_id) {
+  nlohmann::json out = nlohmann::json::array();
+  if (travel_mode_on(ctx, user_id)) return out;
+  for (const auto& row : ctx.db.query(
+           "SELECT id, type, ciphertext, iv FROM items WHERE user_id = ? AND org_vault_id IS NULL "
+           "AND deleted_at IS NULL ORDER BY created_at DESC, id",
+           {user_id})) {
+    out.push_back({{"id", row.text(0)},
+                   {"type", row.text(1)},
+                   {"ciphertext", row.text(2)},
+                   {"iv", row.text(3)}});
+  }
+  return out;
+}
+
+std::vector<ItemPlanFacts> item_plan_facts(Context& ctx, const std::string& user_id) {
+  std::vector<ItemPlanFacts> out;
+  // Organization items are the organization's, not part of this account's plan.
+  for (const auto& row : ctx.db.query("SELECT type, name, domain, updated_at, archived_at, "
+                                      "deleted_at FROM items WHERE user_id = ? AND "
+                                      "org_vault_id IS NULL",
+                                      {user_id})) {
+    out.push_back({row.text(0), row.optional_text(1), row.optional_text(2), row.text(3),
+                   !row.is_null(4), !row.is_null(5)});
+  }
+  return out;
+}
+
 }  // namespace orvelle

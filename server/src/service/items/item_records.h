@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,24 @@ nlohmann::json list_item_records(Context& ctx, const std::string& user_id);
 // One record; 404 when it does not exist, belongs to someone else or is hidden by travel mode.
 // An organization item's record carries the caller's collections and wrap of its item key.
 nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::string& item_id);
+
+// True when the account owns the personal item and it is not in the trash.
+bool is_live_personal_item(Context& ctx, const std::string& user_id, const std::string& item_id);
+// The sealed form (id, type, ciphertext, iv) of the account's personal items outside the trash,
+// newest first; empty while travel mode hides them.
+nlohmann::json sealed_personal_items(Context& ctx, const std::string& user_id);
+
+// What the action plan counts of one personal item, with the plaintext copies of its name and
+// website that updates leave.
+struct ItemPlanFacts {
+  std::string type;
+  std::optional<std::string> name;
+  std::optional<std::string> domain;
+  std::string updated_at;
+  bool archived = false;
+  bool in_trash = false;
+};
+std::vector<ItemPlanFacts> item_plan_facts(Context& ctx, const std::string& user_id);
 
 using collections::ItemUse;
 // Throws the same 404 unless the caller may touch the item: a personal item is its owner's; an

@@ -5,6 +5,7 @@
 #include "http/json_body.h"
 #include "service/passkeys/registration.h"
 #include "service/passkeys/routes.h"
+#include "service/sessions/session_records.h"
 
 namespace orvelle::passkeys {
 
@@ -125,10 +126,10 @@ std::vector<std::string> allowed_origins(const ServiceConfig& config) {
 void register_routes(http::Router& router, Context& ctx) {
   router.add("GET", "/api/passkeys", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
                nlohmann::json data = nlohmann::json::array();
-               for (const auto& row : ctx.db.query(
-                        "SELECT id, name, created_at FROM passkeys WHERE user_id = ? "
-                        "ORDER BY created_at, id",
-                        {caller.user_id})) {
+               for (const auto& row :
+                    ctx.db.query("SELECT id, name, created_at FROM passkeys WHERE user_id = ? "
+                                 "ORDER BY created_at, id",
+                                 {caller.user_id})) {
                  data.push_back(passkey_json(row));
                }
                return http::Response::json(200, {{"data", data}});
@@ -147,9 +148,8 @@ void register_routes(http::Router& router, Context& ctx) {
           exclude = nlohmann::json::array();
           // One outstanding request per session: new options retire the previous ones, so the
           // table holds at most one row per live session (plus expired ones, swept here).
-          ctx.db.execute(
-              "DELETE FROM passkey_challenges WHERE session_id = ? OR expires_at <= ?",
-              {caller.session_id, ctx.now()});
+          ctx.db.execute("DELETE FROM passkey_challenges WHERE session_id = ? OR expires_at <= ?",
+                         {caller.session_id, ctx.now()});
           ctx.db.execute(
               "INSERT INTO passkey_challenges (challenge_digest, session_id, expires_at) "
               "VALUES (?, ?, ?)",
@@ -163,17 +163,17 @@ void register_routes(http::Router& router, Context& ctx) {
         });
         const std::string& email = user->text(0);
         return http::Response::json(
-            200,
-            {{"rp", {{"id", relying_party_id(ctx.config)}, {"name", "Orvelle"}}},
-             {"user", {{"id", handle}, {"name", email}, {"displayName", email}}},
-             {"challenge", base64url_encode(challenge)},
-             {"pubKeyCredParams",
-              {{{"type", "public-key"}, {"alg", kEs256}}, {{"type", "public-key"}, {"alg", kRs256}}}},
-             {"authenticatorSelection",
-              {{"residentKey", "preferred"}, {"userVerification", "preferred"}}},
-             {"attestation", "none"},
-             {"excludeCredentials", exclude},
-             {"timeout", std::chrono::milliseconds(kChallengeLifetime).count()}});
+            200, {{"rp", {{"id", relying_party_id(ctx.config)}, {"name", "Orvelle"}}},
+                  {"user", {{"id", handle}, {"name", email}, {"displayName", email}}},
+                  {"challenge", base64url_encode(challenge)},
+                  {"pubKeyCredParams",
+                   {{{"type", "public-key"}, {"alg", kEs256}},
+                    {{"type", "public-key"}, {"alg", kRs256}}}},
+                  {"authenticatorSelection",
+                   {{"residentKey", "preferred"}, {"userVerification", "preferred"}}},
+                  {"attestation", "none"},
+                  {"excludeCredentials", exclude},
+                  {"timeout", std::chrono::milliseconds(kChallengeLifetime).count()}});
       }));
 
   router.add(
@@ -187,8 +187,7 @@ void register_routes(http::Router& router, Context& ctx) {
             submitted.attestation_object, relying_party_id(ctx.config), submitted.raw_id);
 
         // Named after the device it was added on, so a list of several can be told apart.
-        auto session =
-            ctx.db.query_one("SELECT device_name FROM sessions WHERE id = ?", {caller.session_id});
+        auto session = find_session(ctx, caller.session_id);
         std::string id = crypto::random_uuid();
         try {
           ctx.db.execute(
@@ -199,12 +198,11 @@ void register_routes(http::Router& router, Context& ctx) {
                crypto::base64_encode(credential.cose_key), std::int64_t{credential.algorithm},
                std::int64_t{credential.sign_count}, crypto::to_hex(credential.aaguid),
                std::int64_t{credential.user_verified ? 1 : 0},
-               session ? session->text(0) : std::string(), ctx.now()});
+               session ? session->device_name : std::string(), ctx.now()});
         } catch (const storage::ConstraintError&) {
           throw http::ApiError(409, "This passkey is already registered.");
         }
-        auto row =
-            ctx.db.query_one("SELECT id, name, created_at FROM passkeys WHERE id = ?", {id});
+        auto row = ctx.db.query_one("SELECT id, name, created_at FROM passkeys WHERE id = ?", {id});
         return http::Response::json(201, {{"data", passkey_json(*row)}});
       }));
 

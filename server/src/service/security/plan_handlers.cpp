@@ -38,22 +38,20 @@ PlanFacts gather(Context& ctx, const std::string& user_id) {
   f.has_recovery_key = user && !user->is_null(0);
   std::string old_cutoff = format_timestamp(ctx.clock.now() - std::chrono::days(180));
   std::map<std::string, int> websites, names;
-  for (const auto& row : ctx.db.query("SELECT type, name, domain, updated_at, archived_at, "
-                                      "deleted_at FROM items WHERE user_id = ?",
-                                      {user_id})) {
-    if (!row.is_null(5)) {
+  for (const auto& item : item_plan_facts(ctx, user_id)) {
+    if (item.in_trash) {
       ++f.in_trash;
       continue;
     }
-    ++f.live_by_type[row.text(0)];
-    if (!row.is_null(4)) ++f.archived;
-    if (row.text(3) <= old_cutoff) ++f.not_updated_in_180_days;
-    auto name = row.optional_text(1);
-    auto domain = row.optional_text(2);
+    ++f.live_by_type[item.type];
+    if (item.archived) ++f.archived;
+    if (item.updated_at <= old_cutoff) ++f.not_updated_in_180_days;
+    const auto& name = item.name;
+    const auto& domain = item.domain;
     if (name && !lower_trimmed(*name).empty()) ++names[lower_trimmed(*name)];
     if (domain && !lower_trimmed(*domain).empty()) ++websites[lower_trimmed(*domain)];
     // Only items edited at least once carry copies; a login with a name but no website lacks one.
-    if (row.text(0) == "login" && name && (!domain || lower_trimmed(*domain).empty())) {
+    if (item.type == "login" && name && (!domain || lower_trimmed(*domain).empty())) {
       ++f.logins_without_website;
     }
   }

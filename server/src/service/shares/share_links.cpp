@@ -21,11 +21,7 @@ std::optional<ShareLink> create_link(Context& ctx, const std::string& user_id,
   ctx.db.transaction([&] {
     // Travel mode hides personal items: they cannot be shared meanwhile either.
     if (travel_mode_on(ctx, user_id)) return;
-    auto item = ctx.db.query_one(
-        "SELECT id FROM items WHERE id = ? AND user_id = ? AND deleted_at IS NULL "
-        "AND org_vault_id IS NULL",
-        {link.item_id, user_id});
-    if (!item) return;
+    if (!is_live_personal_item(ctx, user_id, link.item_id)) return;
     ShareLink out;
     out.id = crypto::random_uuid();
     out.user_id = user_id;
