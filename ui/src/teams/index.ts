@@ -17,4 +17,4 @@ export {
 export { buildInviteLink } from './orgKeys/inviteLinks';
 export { roleLabel, type MemberRecord, type OrganizationSummary } from './orgKeys/records';
 export * from './collections';
-export { emergencyRoutes } from './emergency';
+export { emergencyRoutes, regrantEmergencyContacts } from './emergency';

@@ -13,6 +13,7 @@ import {
 } from '@/crypto';
 import { readUserRecord } from '@/keys';
 import type { Session } from '@/shell';
+import { regrantEmergencyContacts } from '@/teams';
 import { resealLocalRecords } from './localRecords';
 import { openRescueRecord, removeRescueRecord, sameKey, saveRescueRecord } from './rescue';
 import {
@@ -41,7 +42,7 @@ export type ChangeOutcome =
   /** The service has the new password but this device could not keep the session. */
   | { kind: 'sessionLost' }
   /** Every item that opened is re-sealed; `unopened` records were left as they were. */
-  | { kind: 'done'; unopened: number }
+  | { kind: 'done'; unopened: number; contactsToAddAgain: string[] | null }
   /**
    * The change is committed, but `remaining` items still wait for their upload (null: the list
    * to check them against could not be read).
@@ -77,6 +78,8 @@ interface Committed {
   unopened: number;
   /** Uploads that failed in the last round. */
   pending: number;
+  /** Emergency contacts still holding the old key (null: the list could not be read). */
+  contactsToAddAgain: string[] | null;
 }
 
 const idKey = (id: ItemId) => String(id);
@@ -163,6 +166,9 @@ export async function changeMasterPassword(
     return { kind: 'sessionLost' };
   }
   await resealOnDevice(oldKeys, next.encKey);
+  // Emergency contacts were given the old key; they get the new one (their grants have nothing
+  // to do with the items, so this does not wait for the uploads).
+  const contactsToAddAgain = await regrantEmergencyContacts(session.token, next.encKey);
 
   const committed: Committed = {
     token: session.token,
@@ -172,6 +178,7 @@ export async function changeMasterPassword(
     opened: new Set(resealed.map((record) => idKey(record.id))),
     unopened: unopened.length,
     pending: 0,
+    contactsToAddAgain,
   };
   let done = 0;
   hooks.onProgress({ phase: 'uploading', done, total: resealed.length });
@@ -228,5 +235,9 @@ async function verify(committed: Committed, hooks: ChangeHooks): Promise<ChangeO
   committed.pending = failed.length;
   if (failed.length > 0) return incomplete(failed.length);
   removeRescueRecord(committed.email);
-  return { kind: 'done', unopened: committed.unopened };
+  return {
+    kind: 'done',
+    unopened: committed.unopened,
+    contactsToAddAgain: committed.contactsToAddAgain,
+  };
 }

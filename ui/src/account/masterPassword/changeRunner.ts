@@ -61,6 +61,14 @@ export interface RunOptions {
   backoffMs?: number;
 }
 
+function contactsNote(contacts: string[] | null): string {
+  if (contacts === null) {
+    return ' Check your emergency contacts: they may need to be added again.';
+  }
+  if (contacts.length === 0) return '';
+  return ` Add these emergency contacts again: ${contacts.join(', ')}.`;
+}
+
 function unopenedNote(count: number): string {
   if (count === 0) return '';
   return count === 1
@@ -99,7 +107,10 @@ export async function runPasswordChange(
       case 'done':
         // The overlay stays up until the page goes: nothing may be edited under the new key
         // before the shell starts again.
-        showToast(CHANGED + unopenedNote(outcome.unopened), 'success');
+        showToast(
+          CHANGED + unopenedNote(outcome.unopened) + contactsNote(outcome.contactsToAddAgain),
+          'success',
+        );
         setTimeout(reload, RELOAD_DELAY_MS);
         return null;
       case 'incomplete': {

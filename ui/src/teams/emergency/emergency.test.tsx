@@ -5,11 +5,17 @@ import { configure, render, screen, waitFor, within, cleanup } from '@testing-li
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router-dom';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { ApiError, grantEmergencyAccess, listEmergencyAccess, me } from '@/api';
+import {
+  ApiError,
+  grantEmergencyAccess,
+  listEmergencyAccess,
+  me,
+  requestEmergencyAccess,
+} from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { importPublicKeyB64, rsaEncryptB64 } from '@/crypto';
-import { lookupPublicKey } from '@/keys';
+import { ensureKeyPair, loadUserRecord, lookupPublicKey } from '@/keys';
 import { ToastArea } from '@/kit';
 import { RouteContextContext, type RouteContext } from '@/shell';
 import {
@@ -21,7 +27,12 @@ import {
 import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
 import { createVaultItem } from '@/vault';
 import { EmergencyAccessScreen } from './EmergencyAccessScreen';
-import { VAULT_KEY_MISMATCH, openEmergencyVault } from './emergencyAccess';
+import {
+  VAULT_KEY_MISMATCH,
+  loadEmergencyGrants,
+  openEmergencyVault,
+  regrantEmergencyContacts,
+} from './emergencyAccess';
 
 const binary = referenceServiceBinary();
 if (!binary) noticeServiceMissing('emergency access against the reference service');
@@ -200,5 +211,30 @@ describe.skipIf(!binary)('emergency access screen', { timeout: 180_000 }, () => 
     await user.click(await screen.findByRole('button', { name: 'View vault' }));
     expect(await screen.findByText(VAULT_KEY_MISMATCH)).toBeTruthy();
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('names every contact again with the new key after a password change', async () => {
+    const alice = accounts.alice!;
+    const carol = accounts.carol!;
+    await ensureKeyPair(carol.token, await loadUserRecord(carol.token), carol.encKey);
+    // Carol holds a key Alice no longer uses, as after a change of Alice's master password.
+    const found = await lookupPublicKey(alice.token, 'carol@example.com');
+    await grantEmergencyAccess(alice.token, {
+      contact_email: 'carol@example.com',
+      wrapped_vault_key: await rsaEncryptB64(
+        crypto.getRandomValues(new Uint8Array(32)),
+        await importPublicKeyB64(found.public_key),
+      ),
+      wait_hours: 168,
+    });
+    expect(await regrantEmergencyContacts(alice.token, alice.encKey)).toEqual([]);
+    const grant = (await loadEmergencyGrants(carol.token)).grantedToMe.find(
+      (g) => g.ownerEmail === 'alice@example.com',
+    )!;
+    expect(grant).toMatchObject({ status: 'active', waitHours: 168 });
+    await requestEmergencyAccess(carol.token, grant.id);
+    await advanceServiceClock(168);
+    const items = await openEmergencyVault(carol.token, grant.id, carol.encKey);
+    expect(items.map((item) => item.data.name)).toContain('Travel card');
   });
 });

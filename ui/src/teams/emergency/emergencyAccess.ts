@@ -111,6 +111,35 @@ export async function addEmergencyContact(
   });
 }
 
+/**
+ * After a master password change every grant holds the old key, which opens nothing any more:
+ * each contact is named again with the new key and the same wait (any request they made starts
+ * over). Answers the addresses that could not be named again, for the user to add by hand,
+ * or null when the list of contacts could not be read.
+ */
+export async function regrantEmergencyContacts(
+  token: string,
+  encKey: CryptoKey,
+): Promise<string[] | null> {
+  let granted: EmergencyGrant[];
+  try {
+    granted = (await loadEmergencyGrants(token)).granted;
+  } catch {
+    return null;
+  }
+  const missed: string[] = [];
+  for (const grant of granted) {
+    try {
+      // The service keeps one grant per contact: the old one goes first.
+      await revokeEmergencyAccess(token, grant.id);
+      await addEmergencyContact(token, grant.granteeEmail, encKey, grant.waitHours);
+    } catch {
+      missed.push(grant.granteeEmail);
+    }
+  }
+  return missed;
+}
+
 export async function removeEmergencyContact(token: string, grantId: PathId): Promise<void> {
   await revokeEmergencyAccess(token, grantId);
 }
