@@ -4,7 +4,6 @@
 // does, so nothing re-seals one under the wrong key.
 import { ApiError } from '@/api';
 import { loadUserRecord } from '@/keys';
-import { openCollectionItem } from '@/teams';
 import * as itemApi from './itemApi';
 import { ITEM_NOT_OPENED, itemFromRecord, openItemRecord } from './itemRecords';
 import type { VaultItem } from './vaultItem';
@@ -35,6 +34,9 @@ async function openOrganizationRecord(
   }
   const me = await loadUserRecord(token);
   // A collection key the device cannot obtain is reported as such, not as a damaged item.
+  // Loaded when first needed: the teams screens are built on the vault, so a static import here
+  // would make the two features load each other half-initialised.
+  const { openCollectionItem } = await import('@/teams');
   const text = await openCollectionItem(token, encKey, me, {
     ciphertext,
     iv,
