@@ -10,6 +10,7 @@ export {
 export type { DerivedKeys } from './keys';
 export { open, openText, resealAll, seal, sealText, unwrapItemKey, wrapItemKey } from './seal';
 export type { SealedBytes, SealedText, WrappedItemKey } from './seal';
+export { parseSealedJson, sealToJson } from './sealedJson';
 export { totpCode } from './totp';
 export type { TotpOptions } from './totp';
 export {

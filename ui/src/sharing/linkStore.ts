@@ -2,7 +2,7 @@
 // The link of each record (it carries the share key) and the item's name are stored sealed under
 // the encryption key, so nothing of the vault lies on disk in the clear; every record names the
 // account that made it, and each account sees only its own records.
-import { openText, sealText, type SealedText } from '@/crypto';
+import { openText, parseSealedJson, sealToJson } from '@/crypto';
 
 export const STORAGE_KEY = 'orvelle.shareLinks';
 
@@ -47,24 +47,12 @@ function writeStoredRecords(records: readonly ShareLinkRecord[]): void {
 
 /** The sealed form of a link: `{"ciphertext":…,"iv":…}` under the encryption key. */
 export async function sealLink(link: string, encKey: CryptoKey): Promise<string> {
-  const sealed = await sealText(link, encKey);
-  return JSON.stringify({ ciphertext: sealed.ciphertext, iv: sealed.iv });
-}
-
-function sealedValue(text: string): SealedText | null {
-  try {
-    const parsed: unknown = JSON.parse(text);
-    if (typeof parsed !== 'object' || parsed === null) return null;
-    const { ciphertext, iv } = parsed as Record<string, unknown>;
-    return typeof ciphertext === 'string' && typeof iv === 'string' ? { ciphertext, iv } : null;
-  } catch {
-    return null;
-  }
+  return sealToJson(link, encKey);
 }
 
 /** A stored link or name: opened when sealed, as is when an older record holds it in the clear. */
 export async function openLink(value: string, encKey: CryptoKey): Promise<string> {
-  const sealed = sealedValue(value);
+  const sealed = parseSealedJson(value);
   return sealed ? openText(sealed.ciphertext, sealed.iv, encKey) : value;
 }
 

@@ -2,7 +2,7 @@
 // names of share links, and the organization and collection key caches. Each store is a JSON array whose
 // entries hold the sealed value in one field, as compact JSON of `ciphertext` and `iv`. After a
 // master password change they are re-sealed under the new key.
-import { openText, sealText } from '@/crypto';
+import { openText, parseSealedJson, sealToJson } from '@/crypto';
 import { SHARE_LINKS_STORAGE_KEY } from '@/sharing';
 
 // The organization and collection key caches are named as the key layer names them
@@ -13,18 +13,6 @@ const SEALED_STORES: readonly { storageKey: string; field: string }[] = [
   { storageKey: 'orvelle.organizations', field: 'orgVaultKeyB64' },
   { storageKey: 'orvelle.collections', field: 'keyB64' },
 ];
-
-function sealedParts(value: unknown): { ciphertext: string; iv: string } | null {
-  if (typeof value !== 'string') return null;
-  try {
-    const parsed: unknown = JSON.parse(value);
-    if (typeof parsed !== 'object' || parsed === null) return null;
-    const { ciphertext, iv } = parsed as Record<string, unknown>;
-    return typeof ciphertext === 'string' && typeof iv === 'string' ? { ciphertext, iv } : null;
-  } catch {
-    return null;
-  }
-}
 
 function readArray(storageKey: string): unknown[] | null {
   try {
@@ -41,7 +29,7 @@ async function resealed(
   oldKeys: readonly CryptoKey[],
   newKey: CryptoKey,
 ): Promise<string | null> {
-  const sealed = sealedParts(value);
+  const sealed = parseSealedJson(value);
   if (!sealed) return null;
   for (const key of oldKeys) {
     let text: string;
@@ -50,8 +38,7 @@ async function resealed(
     } catch {
       continue;
     }
-    const next = await sealText(text, newKey);
-    return JSON.stringify({ ciphertext: next.ciphertext, iv: next.iv });
+    return sealToJson(text, newKey);
   }
   return null;
 }

@@ -1,7 +1,7 @@
 // The device's collection keys, in local storage under `orvelle.collections`. Each key is stored
 // sealed under the encryption key (compact JSON of `ciphertext`, `iv`) with the collection's key
 // version, so a key replaced by a rotation elsewhere is recognised when the service refuses it.
-import { openText, sealText } from '@/crypto';
+import { openText, parseSealedJson, sealToJson } from '@/crypto';
 
 export const COLLECTION_CACHE_KEY = 'orvelle.collections';
 
@@ -40,17 +40,6 @@ function writeCollectionCache(entries: readonly CollectionCacheEntry[]): void {
   localStorage.setItem(COLLECTION_CACHE_KEY, JSON.stringify(entries));
 }
 
-function sealedParts(text: string): { ciphertext: string; iv: string } | null {
-  try {
-    const parsed: unknown = JSON.parse(text);
-    if (typeof parsed !== 'object' || parsed === null) return null;
-    const { ciphertext, iv } = parsed as Record<string, unknown>;
-    return typeof ciphertext === 'string' && typeof iv === 'string' ? { ciphertext, iv } : null;
-  } catch {
-    return null;
-  }
-}
-
 /**
  * The cached key of a collection, or null when there is none, it does not open with this
  * encryption key, or it carries no key version (it cannot be proven current, so the service is
@@ -62,7 +51,7 @@ export async function cachedCollectionKey(
 ): Promise<CollectionKey | null> {
   const entry = readCollectionCache().find((e) => e.collectionId === collectionId);
   if (!entry || typeof entry.keyVersion !== 'number') return null;
-  const sealed = sealedParts(entry.keyB64);
+  const sealed = parseSealedJson(entry.keyB64);
   if (!sealed) return { keyB64: entry.keyB64, keyVersion: entry.keyVersion };
   try {
     return {
@@ -81,11 +70,11 @@ export async function rememberCollectionKey(
   key: CollectionKey,
   encKey: CryptoKey,
 ): Promise<void> {
-  const sealed = await sealText(key.keyB64, encKey);
+  const sealed = await sealToJson(key.keyB64, encKey);
   const entry: CollectionCacheEntry = {
     collectionId,
     organizationId,
-    keyB64: JSON.stringify({ ciphertext: sealed.ciphertext, iv: sealed.iv }),
+    keyB64: sealed,
     keyVersion: key.keyVersion,
   };
   // Read after sealing: nothing asynchronous runs between reading and writing the array.

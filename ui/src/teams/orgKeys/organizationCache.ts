@@ -2,7 +2,7 @@
 // entry is stored sealed under the encryption key (compact JSON of `ciphertext`, `iv`); the other
 // fields are in the clear. Entries are never removed: leaving or losing an organization keeps its
 // entry, so a later invitation to the same organization simply replaces it.
-import { openText, sealText } from '@/crypto';
+import { openText, parseSealedJson, sealToJson } from '@/crypto';
 
 export const ORGANIZATION_CACHE_KEY = 'orvelle.organizations';
 
@@ -48,17 +48,6 @@ export function listCachedOrganizations(): OrganizationCacheEntry[] {
   );
 }
 
-function sealedParts(stored: string): { ciphertext: string; iv: string } | null {
-  try {
-    const parsed: unknown = JSON.parse(stored);
-    if (typeof parsed !== 'object' || parsed === null) return null;
-    const { ciphertext, iv } = parsed as Record<string, unknown>;
-    return typeof ciphertext === 'string' && typeof iv === 'string' ? { ciphertext, iv } : null;
-  } catch {
-    return null;
-  }
-}
-
 /**
  * The cached key of an organization, or null when there is no entry or its key does not open
  * with this encryption key (another account's entry, or one from before a password change).
@@ -70,7 +59,7 @@ export async function cachedOrganizationKey(
 ): Promise<string | null> {
   const entry = readOrganizationCache().find((e) => e.orgId === orgId);
   if (!entry) return null;
-  const sealed = sealedParts(entry.orgVaultKeyB64);
+  const sealed = parseSealedJson(entry.orgVaultKeyB64);
   if (!sealed) return entry.orgVaultKeyB64;
   try {
     return await openText(sealed.ciphertext, sealed.iv, encKey);
@@ -92,11 +81,11 @@ export async function rememberOrganization(
   entry: Omit<OrganizationCacheEntry, 'joinedAt'>,
   encKey: CryptoKey,
 ): Promise<OrganizationCacheEntry> {
-  const sealed = await sealText(entry.orgVaultKeyB64, encKey);
+  const sealed = await sealToJson(entry.orgVaultKeyB64, encKey);
   const joinedAt = new Date().toISOString();
   const stored: OrganizationCacheEntry = {
     ...entry,
-    orgVaultKeyB64: JSON.stringify({ ciphertext: sealed.ciphertext, iv: sealed.iv }),
+    orgVaultKeyB64: sealed,
     joinedAt,
   };
   // Read after sealing: nothing asynchronous runs between reading and writing the array.
