@@ -223,7 +223,9 @@ TEST_F(Organizations, MembersAreExistingAccountsAddedOnceAndSeeOnlyTheirOwnSeale
       EXPECT_TRUE(r["joined_at"].is_string());
     }
   }
-  for (const auto& r : server().get("/api/organizations/" + org + "/members", member).json["data"])
+  // The answer is kept in a local: a range-for over a part of a temporary would read freed memory.
+  auto member_view = server().get("/api/organizations/" + org + "/members", member).json["data"];
+  for (const auto& r : member_view)
     if (r["id"] == user_id_of(server(), member)) {
       EXPECT_EQ(r["wrapped_vault_key"], wrapped_vault_key("for member"));
     }
