@@ -1,0 +1,202 @@
+// The collection screens against the reference service: creating a collection, granting and
+// removing access (removal rotates the key), deleting only after a confirmation, and the
+// service's refusal to leave a collection without a manager.
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { MemoryRouter, Route, Routes, useLocation } from 'react-router-dom';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { ApiError, getCollection, listCollectionMembers } from '@/api';
+import { installBridge } from '@/bridge';
+import { createFakeBridge } from '@/bridge/fake';
+import { ensureKeyPair, loadUserRecord, type UserRecord } from '@/keys';
+import { ToastArea } from '@/kit';
+// The providers are the shell's; tests mount the screens without the whole unlocked layout.
+import { RouteContextContext, ShellActionsContext } from '@/shell';
+import {
+  noticeServiceMissing,
+  referenceServiceBinary,
+  startReferenceService,
+  type ReferenceService,
+} from '@/testing/referenceService';
+import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
+import { idleShellActions } from '@/testing/shellActions';
+import { createOrganization, inviteMember } from '../orgKeys/organizationKeys';
+import { addMemberToCollection, createCollection } from './collectionKeys';
+import { CollectionScreen } from './CollectionScreen';
+import { CollectionsScreen } from './CollectionsScreen';
+
+const binary = referenceServiceBinary();
+if (!binary) noticeServiceMissing('the collection screens against the reference service');
+
+const PASSWORD = 'correct horse battery staple';
+configure({ asyncUtilTimeout: 15_000 });
+
+function Location() {
+  const location = useLocation();
+  return <output aria-label="Location">{location.pathname}</output>;
+}
+
+interface Person extends TestAccount {
+  me: UserRecord;
+}
+
+describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
+  let service: ReferenceService;
+  let owner: Person;
+  let alice: Person;
+  let orgId: string;
+
+  async function person(email: string): Promise<Person> {
+    service.createAccount(email, PASSWORD, { verified: true });
+    const account = await signInTestAccount(service.apiUrl, email, PASSWORD);
+    await ensureKeyPair(account.token, await loadUserRecord(account.token), account.encKey);
+    return { ...account, me: await loadUserRecord(account.token) };
+  }
+
+  beforeAll(async () => {
+    service = await startReferenceService(binary!);
+    owner = await person('owner@example.com');
+    alice = await person('alice@example.com');
+    const org = await createOrganization(owner.token, 'Acme', owner.encKey, owner.me);
+    orgId = org.orgId;
+    await inviteMember(owner.token, orgId, 'Acme', org.orgVaultKeyB64, alice.email, 'member');
+  }, 120_000);
+  afterAll(() => service?.stop());
+
+  beforeEach(() => {
+    cleanup();
+    installBridge(createFakeBridge({ apiUrl: service.apiUrl }));
+  });
+
+  function open(entry: string) {
+    const context = {
+      session: { token: owner.token, email: owner.email, salt: '', kdfIterations: 0 },
+      encKey: owner.encKey,
+    };
+    render(
+      <ToastArea>
+        <ShellActionsContext.Provider value={idleShellActions()}>
+          <RouteContextContext.Provider value={context}>
+            <MemoryRouter initialEntries={[entry]}>
+              <Routes>
+                <Route path="team/:orgId/collections" element={<CollectionsScreen />} />
+                <Route
+                  path="team/:orgId/collections/:collectionId"
+                  element={<CollectionScreen />}
+                />
+              </Routes>
+              <Location />
+            </MemoryRouter>
+          </RouteContextContext.Provider>
+        </ShellActionsContext.Provider>
+      </ToastArea>,
+    );
+  }
+
+  async function newCollection(name: string, members: [Person, string][] = []): Promise<number> {
+    const id = Number(
+      (await createCollection(owner.token, owner.encKey, owner.me, orgId, name)).id,
+    );
+    for (const [who, level] of members) {
+      await addMemberToCollection(owner.token, owner.encKey, owner.me, id, who.email, level);
+    }
+    return id;
+  }
+
+  const members = () => screen.findByRole('table', { name: 'Members' });
+
+  it('creates a collection from the list', async () => {
+    const user = userEvent.setup();
+    open(`/team/${orgId}/collections`);
+    const create = await screen.findByRole('button', { name: 'Create' });
+    expect(create).toBeDisabled();
+    await user.type(screen.getByLabelText('Name'), '  Engineering ');
+    await user.type(screen.getByLabelText('Description'), 'Build and deploy');
+    await user.click(create);
+    await screen.findByText('Collection created.');
+    expect(await screen.findByRole('link', { name: 'View Engineering' })).toBeTruthy();
+    expect(screen.getByText('Build and deploy')).toBeTruthy();
+    expect(screen.getByLabelText('Name')).toHaveValue('');
+  });
+
+  it('adds a member with an access level; removing them rotates the key', async () => {
+    const user = userEvent.setup();
+    const id = await newCollection('Operations');
+    open(`/team/${orgId}/collections/${id}`);
+    await members();
+    const card = screen.getByRole('heading', { name: 'Add a member' }).parentElement!;
+    await user.type(within(card).getByLabelText('Email address'), alice.email);
+    await user.selectOptions(within(card).getByLabelText('Access'), 'editor');
+    await user.click(within(card).getByRole('button', { name: 'Add' }));
+    await screen.findByText('Member added.');
+    const level = await screen.findByLabelText<HTMLSelectElement>(`Access of ${alice.email}`);
+    expect(level.value).toBe('editor');
+    expect(within(await members()).getByText(`${owner.email} (you)`)).toBeTruthy();
+
+    await user.click(screen.getByRole('button', { name: `Remove ${alice.email}` }));
+    await screen.findByText('Member removed and the collection key rotated.');
+    await waitFor(() => expect(screen.queryByText(alice.email)).toBeNull());
+    const detail = (await getCollection(owner.token, id)) as { data: { key_version: number } };
+    expect(detail.data.key_version).toBe(2);
+    await expect(getCollection(alice.token, id)).rejects.toMatchObject({ status: 404 });
+  });
+
+  it('deletes a collection only after the confirmation', async () => {
+    const user = userEvent.setup();
+    const id = await newCollection('Short-lived');
+    open(`/team/${orgId}/collections/${id}`);
+    await user.click(await screen.findByRole('button', { name: 'Delete collection' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Delete this collection?' });
+    expect(dialog.textContent).toContain('“Short-lived”');
+    await user.click(within(dialog).getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(await getCollection(owner.token, id)).toBeTruthy();
+
+    await user.click(screen.getByRole('button', { name: 'Delete collection' }));
+    const again = await screen.findByRole('dialog', { name: 'Delete this collection?' });
+    await user.click(within(again).getByRole('button', { name: 'Delete collection' }));
+    await screen.findByText('Collection deleted.');
+    await waitFor(() =>
+      expect(screen.getByLabelText('Location').textContent).toBe(`/team/${orgId}/collections`),
+    );
+    await expect(getCollection(owner.token, id)).rejects.toBeInstanceOf(ApiError);
+  });
+
+  const levelChanges: {
+    name: string;
+    row: () => Person;
+    level: string;
+    says: string;
+    shows: string;
+  }[] = [
+    {
+      name: 'the last manager cannot be demoted',
+      row: () => owner,
+      level: 'viewer',
+      says: 'A collection needs at least one manager. Make someone else a manager first.',
+      shows: 'manager',
+    },
+    {
+      name: 'a member is promoted',
+      row: () => alice,
+      level: 'manager',
+      says: 'Access updated.',
+      shows: 'manager',
+    },
+  ];
+
+  it.each(levelChanges)('$name', async ({ row, level, says, shows }) => {
+    const user = userEvent.setup();
+    const id = await newCollection(`Levels ${level}`, [[alice, 'viewer']]);
+    open(`/team/${orgId}/collections/${id}`);
+    const select = await screen.findByLabelText<HTMLSelectElement>(`Access of ${row().email}`);
+    await user.selectOptions(select, level);
+    await screen.findByText(says);
+    await waitFor(() => expect(select).toBeEnabled());
+    expect(select.value).toBe(shows);
+    const listed = (await listCollectionMembers(owner.token, id)) as {
+      data: { id: string; access_level: string }[];
+    };
+    expect(listed.data.find((m) => String(m.id) === String(row().me.id))?.access_level).toBe(shows);
+  });
+});
