@@ -10,7 +10,8 @@ import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64 } from '@/crypto';
 import { ToastArea } from '@/kit';
 // The provider is the shell's; tests mount the screen without the whole unlocked layout.
-import { RouteContextContext, type RouteContext } from '@/shell';
+import { RouteContextContext, ShellActionsContext, type RouteContext } from '@/shell';
+import { idleShellActions } from '@/testing/shellActions';
 import {
   noticeServiceMissing,
   referenceServiceBinary,
@@ -117,11 +118,13 @@ describe.skipIf(!binary)('passkeys card', { timeout: 120_000 }, () => {
   function renderScreen() {
     return render(
       <ToastArea>
-        <RouteContextContext.Provider value={context}>
-          <MemoryRouter>
-            <SettingsScreen />
-          </MemoryRouter>
-        </RouteContextContext.Provider>
+        <ShellActionsContext.Provider value={idleShellActions()}>
+          <RouteContextContext.Provider value={context}>
+            <MemoryRouter>
+              <SettingsScreen />
+            </MemoryRouter>
+          </RouteContextContext.Provider>
+        </ShellActionsContext.Provider>
       </ToastArea>,
     );
   }

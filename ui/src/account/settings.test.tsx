@@ -18,7 +18,8 @@ import { createFakeBridge, searchIndex, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64, deriveKeys, randomKeyB64 } from '@/crypto';
 import { ToastArea } from '@/kit';
 // The provider is the shell's; tests mount the screen without the whole unlocked layout.
-import { RouteContextContext, type RouteContext } from '@/shell';
+import { RouteContextContext, ShellActionsContext, type RouteContext } from '@/shell';
+import { idleShellActions } from '@/testing/shellActions';
 import {
   noticeServiceMissing,
   referenceServiceBinary,
@@ -85,12 +86,14 @@ describe.skipIf(!binary)('Settings screen', { timeout: 120_000 }, () => {
   function renderScreen(extra?: React.ReactNode) {
     return render(
       <ToastArea>
-        <RouteContextContext.Provider value={context}>
-          <MemoryRouter>
-            <SettingsScreen />
-            {extra}
-          </MemoryRouter>
-        </RouteContextContext.Provider>
+        <ShellActionsContext.Provider value={idleShellActions()}>
+          <RouteContextContext.Provider value={context}>
+            <MemoryRouter>
+              <SettingsScreen />
+              {extra}
+            </MemoryRouter>
+          </RouteContextContext.Provider>
+        </ShellActionsContext.Provider>
       </ToastArea>,
     );
   }
