@@ -5,32 +5,39 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage prints the seconds since the start, so a slow stage shows in any CI log.
+stage() { echo "== $1 (at ${SECONDS} s)"; }
+
 scripts/install-deps.sh
 (cd ui && npm ci --no-audit --no-fund)
 
-echo "== build"
+stage "build"
 scripts/build.sh build
-echo "== C++ tests"
+stage "C++ tests"
 # The service suite runs on SQLite and, in a private PostgreSQL cluster started for this step,
 # on PostgreSQL too (label `postgres`). Sanitizers below stay on the unit tests.
 scripts/with-postgres.sh bash -c 'cd build && ctest --output-on-failure -j 2'
 
-echo "== Debian packages"
+stage "Debian packages"
 scripts/test-packages.sh build
 
-echo "== C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DORVELLE_SANITIZE=ON
+stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Only the unit-test programs are built here: the rest of the tree already ran above, and
+# instrumenting the desktop host and the integration programs would cost minutes for no test.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$(nproc)" --target orvelle_server_tests orvelle_host_unit_tests \
+  orvelle_session_unit_test orvelle_quicksearch_unit_test
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
 
-echo "== Windows platform backend: mingw-w64 cross build, tests under Wine"
+stage "Windows platform backend: mingw-w64 cross build, tests under Wine"
 scripts/build-windows.sh build-win
 (cd build-win && ctest --output-on-failure -j 2 -L windows)
 
-echo "== UI gate"
+stage "UI gate"
 (cd ui && npm run gate)
 
 if [[ -f e2e/package.json ]]; then
-  echo "== end-to-end tests"
+  stage "end-to-end tests"
   (cd e2e && npm ci --no-audit --no-fund && npm test)
 fi
-echo "All tests passed."
+echo "All tests passed (${SECONDS} s)."
