@@ -1,0 +1,406 @@
+// The desktop program measured as a user meets it, beside a floor window measured in the same
+// run: cold start, sign-in to the first painted vault row (1,000 and 10,000 items), search
+// keystrokes at 10,000 items, memory at the sign-in screen and unlocked, and memory growth over
+// a stretch of use. Started by bench/app/run.sh, which builds the floor and names the binaries.
+//
+// Timing is taken inside the page: a MutationObserver sees the DOM change, then one
+// requestAnimationFrame and a MessageChannel message run after the frame that shows it has been
+// painted, and performance.now() is read there. Memory is the PSS of the program and every
+// process below it (its WebKit web and network processes), from /proc/<pid>/smaps_rollup.
+import { readFileSync } from 'node:fs';
+import { webcrypto } from 'node:crypto';
+
+import { App } from '../../e2e/lib/app.js';
+import { signIn } from '../../e2e/lib/flows.js';
+import { Harness } from '../../e2e/lib/harness.js';
+import { processTree, sleep, stopPid, waitUntil } from '../../e2e/lib/processes.js';
+import webdriver from '../../e2e/node_modules/selenium-webdriver/index.js';
+import http from '../../e2e/node_modules/selenium-webdriver/http/index.js';
+
+const { Capabilities, WebDriver, By } = webdriver;
+const subtle = webcrypto.subtle;
+
+const floorBinary = process.env.BENCH_FLOOR;
+const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+const useMinutes = Number(process.env.BENCH_USE_MINUTES ?? 2);
+const sizes = { small: 1000, large: 10000 };
+const PASSWORD = 'correct horse battery staple';
+
+// ---- the page side -------------------------------------------------------------------------
+
+// Resolves after the frame that follows the call has been painted.
+const AFTER_PAINT = `
+  window.__afterPaint = (then) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => then(performance.now());
+    channel.port2.postMessage(0);
+  });`;
+
+// Sign-in probe: the click on "Log in", the time spent deriving keys, the first vault row painted.
+const SIGN_IN_PROBE = `${AFTER_PAINT}
+  const probe = (window.__signIn = { kdf: 0 });
+  const derive = crypto.subtle.deriveBits.bind(crypto.subtle);
+  crypto.subtle.deriveBits = async (...args) => {
+    const started = performance.now();
+    try { return await derive(...args); } finally { probe.kdf += performance.now() - started; }
+  };
+  document.addEventListener('click', (event) => {
+    const button = event.target.closest && event.target.closest('button');
+    if (button && button.textContent.trim() === 'Log in' && probe.click === undefined)
+      probe.click = performance.now();
+  }, true);
+  const observer = new MutationObserver(() => {
+    if (probe.click === undefined || !document.querySelector('.vault-row')) return;
+    observer.disconnect();
+    window.__afterPaint((t) => { probe.painted = t; });
+  });
+  observer.observe(document.body, { childList: true, subtree: true });
+  // After the sign-in the vault list is the screen shown.
+  history.pushState(null, '', '/vault');
+  dispatchEvent(new PopStateEvent('popstate'));`;
+
+// Keystroke probe: from the key's keydown to the painted change of the list.
+const SEARCH_PROBE = `${AFTER_PAINT}
+  const probe = (window.__search = { times: [], pending: null, unchanged: 0 });
+  const input = document.querySelector('.vault-search input');
+  input.addEventListener('keydown', () => { probe.pending = performance.now(); }, true);
+  const list = document.querySelector('.vault-page');
+  new MutationObserver(() => {
+    const started = probe.pending;
+    if (started === null) return;
+    probe.pending = null;
+    window.__afterPaint((t) => probe.times.push(t - started));
+  }).observe(list, { childList: true, subtree: true, characterData: true });`;
+
+// ---- processes -------------------------------------------------------------------------------
+
+function pssKb(pid) {
+  try {
+    const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** PSS of a process and everything below it, in MB. */
+function treePssMb(pid) {
+  return processTree(pid).reduce((sum, p) => sum + pssKb(p), 0) / 1024;
+}
+
+/** The same, per process name ("orvelle", "WebKitWebProces", …), for the breakdown lines. */
+function pssByName(pid) {
+  const byName = {};
+  for (const p of processTree(pid)) {
+    let name = '?';
+    try {
+      name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+    } catch {
+      continue;
+    }
+    byName[name] = (byName[name] ?? 0) + pssKb(p) / 1024;
+  }
+  return byName;
+}
+
+/** Waits until the tree's PSS stops moving (three readings 500 ms apart within 1 %). */
+async function settledPss(pid) {
+  const readings = [];
+  for (let i = 0; i < 20; i++) {
+    readings.push(treePssMb(pid));
+    const last = readings.slice(-3);
+    if (last.length === 3 && Math.max(...last) - Math.min(...last) < 0.01 * Math.max(...last))
+      return last[2];
+    await sleep(500);
+  }
+  return readings.at(-1);
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+// ---- seeding ---------------------------------------------------------------------------------
+
+const SITES = [
+  'Northwind', 'Fabrikam', 'Contoso', 'Tailspin', 'Litware', 'Proseware', 'Adatum', 'Fourth Coffee',
+  'Wingtip', 'Woodgrove', 'Alpine Ski', 'Blue Yonder', 'City Power', 'Coho Winery', 'Humongous',
+  'Lucerne', 'Margie Travel', 'Trey Research', 'Wide World', 'Graphic Design',
+];
+
+function payload(i) {
+  const site = SITES[i % SITES.length];
+  const host = `${site.toLowerCase().replace(/\s+/g, '')}.example`;
+  switch (i % 10) {
+    case 7:
+      return ['note', { name: `${site} notes ${i}`, notes: `Recovery codes for ${host}: ${i * 7919}` }];
+    case 8:
+      return [
+        'card',
+        { name: `${site} card ${i}`, cardholderName: `Holder ${i}`, cardNumber: `4111 1111 1111 ${String(i % 10000).padStart(4, '0')}`, expiry: '09/29', cvv: '123' },
+      ];
+    default:
+      return [
+        'login',
+        { name: `${site} ${i}`, username: `user${i}@${host}`, password: `pw-${i}-Xy!q${i % 97}`, domain: host },
+      ];
+  }
+}
+
+async function api(origin, method, path, body, token) {
+  const answer = await fetch(`${origin}/api${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json', ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!answer.ok) throw new Error(`${method} ${path}: ${answer.status} ${await answer.text()}`);
+  return answer.status === 204 ? null : answer.json();
+}
+
+/** An account holding `count` items sealed as the program seals them. */
+async function seededAccount(harness, origin, email, count) {
+  const { salt, kdf_iterations: iterations } = await harness.createAccount(email, PASSWORD);
+  const material = await subtle.importKey('raw', new TextEncoder().encode(PASSWORD), 'PBKDF2', false, ['deriveBits']);
+  const bits = new Uint8Array(
+    await subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: new TextEncoder().encode(salt), iterations }, material, 512),
+  );
+  const key = await subtle.importKey('raw', bits.slice(0, 32), 'AES-GCM', false, ['encrypt']);
+  const b64 = (bytes) => Buffer.from(bytes).toString('base64');
+  const { token } = await api(origin, 'POST', '/auth/login', { email, auth_key_hash: b64(bits.slice(32)) });
+  let next = 0;
+  const worker = async () => {
+    while (next < count) {
+      const [type, data] = payload(next++);
+      const iv = webcrypto.getRandomValues(new Uint8Array(12));
+      const sealed = new Uint8Array(await subtle.encrypt({ name: 'AES-GCM', iv }, key, new TextEncoder().encode(JSON.stringify(data))));
+      await api(origin, 'POST', '/vault/items', { type, ciphertext: b64(sealed), iv: b64(iv) }, token);
+    }
+  };
+  await Promise.all(Array.from({ length: 8 }, worker));
+  await api(origin, 'POST', '/auth/logout', {}, token).catch(() => {});
+  return { email, password: PASSWORD };
+}
+
+// ---- one start -------------------------------------------------------------------------------
+
+/**
+ * Starts a binary through WebKitWebDriver and returns the session, its pid and the time from
+ * the session request to the painted first screen (`ready` is the page condition for it).
+ */
+async function coldStart(harness, binary, ready) {
+  const before = new Set(processTree(harness.webDriver.pid));
+  const started = performance.now();
+  const driver = await WebDriver.createSession(
+    new http.Executor(new http.HttpClient(harness.webDriverUrl)),
+    new Capabilities({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } }),
+  );
+  await waitUntil(() => driver.executeScript(`return !!document.body && (${ready})`), 'the first screen', 60000, 5);
+  await driver.executeAsyncScript(`const done = arguments[0]; ${AFTER_PAINT}; window.__afterPaint(() => done());`);
+  const ms = performance.now() - started;
+  const pid = processTree(harness.webDriver.pid).find((p) => !before.has(p)) ?? null;
+  return { driver, pid, ms };
+}
+
+async function endSession(driver, pid) {
+  const leftovers = pid ? processTree(pid).reverse() : [];
+  await driver.quit().catch(() => {});
+  for (const p of leftovers) await stopPid(p);
+}
+
+async function floorRun(harness) {
+  const { driver, pid, ms } = await coldStart(harness, floorBinary, "document.readyState === 'complete'");
+  const memory = await settledPss(pid);
+  const parts = pssByName(pid);
+  await endSession(driver, pid);
+  return { ms, memory, parts };
+}
+
+/** A start of the program, a sign-in to `user`'s vault; `then` runs on the unlocked app. */
+async function appRun(harness, user, then) {
+  const { driver, pid, ms } = await coldStart(harness, harness.binaries.app, "/Sign in to Orvelle|Welcome back/.test(document.body.innerText)");
+  const app = new App(harness, driver);
+  app.pid = pid;
+  try {
+    await app.findWindows();
+    const signInMemory = await settledPss(pid);
+    const signInParts = pssByName(pid);
+    await driver.executeScript(SIGN_IN_PROBE);
+    await signIn(app, user);
+    const probe = await waitUntil(
+      async () => {
+        const p = await driver.executeScript('return window.__signIn');
+        return p.painted !== undefined ? p : null;
+      },
+      'the first vault row',
+      120000,
+      20,
+    );
+    const result = {
+      ms,
+      signInMemory,
+      signInParts,
+      toFirstRow: probe.painted - probe.click - probe.kdf,
+      kdf: probe.kdf,
+    };
+    Object.assign(result, await then?.(app, pid));
+    // Leave no stored session behind: every start shows the same first screen.
+    await app.invokeHost('keychain_clear_session').catch(() => {});
+    return result;
+  } finally {
+    await endSession(driver, pid);
+  }
+}
+
+async function waitVaultLoaded(app) {
+  await app.waitFor('the vault to load', async () => !(await app.bodyText()).includes('Loading vault…'), 120000);
+}
+
+async function searchInput(app) {
+  return app.driver.findElement(By.css('.vault-search input'));
+}
+
+/** Types the query one key at a time and deletes it again; keydown → painted list, each key. */
+async function keystrokes(app) {
+  await app.driver.executeScript(SEARCH_PROBE);
+  const input = await searchInput(app);
+  const query = 'northwind 12';
+  const keys = [...query.split(''), ...query.split('').map(() => webdriver.Key.BACK_SPACE)];
+  let unchanged = 0;
+  for (const key of keys) {
+    const before = (await app.driver.executeScript('return window.__search.times.length')) ?? 0;
+    await input.sendKeys(key);
+    const changed = await waitUntil(
+      async () => (await app.driver.executeScript('return window.__search.times.length')) > before,
+      'the list to change',
+      10000,
+      5,
+    ).catch(() => false);
+    if (!changed) {
+      unchanged++;
+      await app.driver.executeScript('window.__search.pending = null');
+    }
+  }
+  const { times } = await app.driver.executeScript('return window.__search');
+  return { keystroke: median(times), keystrokeWorst: Math.max(...times), unchanged };
+}
+
+/** Ordinary use for `minutes`: search, open an item, close it, go home and back. */
+async function use(app, pid, minutes) {
+  const start = await settledPss(pid);
+  const until = Date.now() + minutes * 60000;
+  let laps = 0;
+  while (Date.now() < until) {
+    const input = await searchInput(app);
+    await input.sendKeys(`${SITES[laps % SITES.length].slice(0, 5).toLowerCase()} ${laps % 50}`);
+    await sleep(200);
+    const rows = await app.driver.findElements(By.css('.vault-row'));
+    if (rows.length) {
+      await rows[0].click();
+      await sleep(400);
+      await app.driver.actions().sendKeys(webdriver.Key.ESCAPE).perform();
+      await sleep(200);
+    }
+    await (await searchInput(app)).clear();
+    await app.click('Home', { within: "//nav[@aria-label = 'Main']" });
+    await sleep(300);
+    await app.click('Vault', { within: "//nav[@aria-label = 'Main']" });
+    await waitVaultLoaded(app);
+    laps++;
+  }
+  const end = await settledPss(pid);
+  return { useStart: start, useEnd: end, laps };
+}
+
+// ---- the run ---------------------------------------------------------------------------------
+
+const harness = new Harness();
+try {
+  await harness.startDisplay();
+  await harness.startBus();
+  await harness.startService();
+  // Straight to the service, without the harness's recording relay.
+  const origin = `http://127.0.0.1:${harness.servicePort}`;
+  harness.origin = origin;
+  Object.assign(harness.env, {
+    ORVELLE_API_URL: `${origin}/api`,
+    ORVELLE_WEBSITE_URL: origin,
+    ORVELLE_BREACH_URL: `${origin}/breach`,
+  });
+  await harness.startWebDriver();
+
+  process.stderr.write('seeding 1,000 and 10,000 items…\n');
+  const small = await seededAccount(harness, origin, 'small@example.com', sizes.small);
+  const large = await seededAccount(harness, origin, 'large@example.com', sizes.large);
+
+  // Warm-up (page cache, font cache, site data directories), not counted.
+  await floorRun(harness);
+  await appRun(harness, small);
+
+  const floors = [];
+  const apps = [];
+  const larges = [];
+  for (let round = 1; round <= rounds; round++) {
+    process.stderr.write(`round ${round} of ${rounds}\n`);
+    floors.push(await floorRun(harness));
+    apps.push(await appRun(harness, small));
+    floors.push(await floorRun(harness));
+    larges.push(
+      await appRun(harness, large, async (app, pid) => {
+        await waitVaultLoaded(app);
+        const unlockedMemory = await settledPss(pid);
+        return { unlockedMemory, unlockedParts: pssByName(pid), ...(await keystrokes(app)) };
+      }),
+    );
+  }
+  let growth = null;
+  if (useMinutes > 0) {
+    process.stderr.write(`${useMinutes} minutes of use…\n`);
+    growth = await appRun(harness, large, async (app, pid) => {
+      await waitVaultLoaded(app);
+      return use(app, pid, useMinutes);
+    });
+  }
+
+  const floorMs = median(floors.map((f) => f.ms));
+  const floorMb = median(floors.map((f) => f.memory));
+  const appStarts = [...apps, ...larges].map((a) => a.ms);
+  const smallRows = apps.map((a) => a.toFirstRow);
+  const largeRows = larges.map((a) => a.toFirstRow);
+  const signInMb = median([...apps, ...larges].map((a) => a.signInMemory));
+  const unlockedMb = median(larges.map((a) => a.unlockedMemory));
+  const f0 = (v) => v.toFixed(0);
+  const f1 = (v) => v.toFixed(1);
+  const list = (values, f = f0) => values.map(f).join(', ');
+
+  console.log(`Desktop program under Xvfb, ${rounds} interleaved rounds, medians; ${process.env.BENCH_LOAD ?? ''}`);
+  console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
+  console.log('');
+  const row = (name, value, ratio, target, runs = '') =>
+    console.log(`${name.padEnd(44)} ${value.padStart(12)} ${ratio.padStart(8)}   ${target}${runs ? `   [${runs}]` : ''}`);
+  row('measure', 'figure', 'ratio', 'target');
+  row('"Log in" → first row, 1,000 items (no KDF)', `${f0(median(smallRows))} ms`, '', '≤ 600 ms every run', list(smallRows));
+  row('"Log in" → first row, 10,000 items (no KDF)', `${f0(median(largeRows))} ms`, '', '≤ 1,000 ms', list(largeRows));
+  row('  key derivation in those sign-ins', `${f0(median([...apps, ...larges].map((a) => a.kdf)))} ms`, '', '(left out above)');
+  row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
+    larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
+  row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
+  row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
+  const parts = (runs, key) => {
+    const names = [...new Set(runs.flatMap((r) => Object.keys(r[key])))];
+    return names.map((n) => `${n} ${f1(median(runs.map((r) => r[key][n] ?? 0)))}`).join(', ');
+  };
+  console.log(`  by process, MB: floor: ${parts(floors, 'parts')}`);
+  console.log(`                  sign-in: ${parts([...apps, ...larges], 'signInParts')}`);
+  console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
+  if (growth) {
+    const change = growth.useEnd / growth.useStart - 1;
+    row(`memory growth, ${useMinutes} min of use (${growth.laps} laps)`, `${f1(growth.useEnd - growth.useStart)} MB`, `${(change * 100).toFixed(1)} %`, 'within 5 %',
+      `${f1(growth.useStart)} → ${f1(growth.useEnd)} MB`);
+  }
+  row('cold start → sign-in screen painted', `${f0(median(appStarts))} ms`, `${(median(appStarts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(appStarts));
+} finally {
+  await harness.stop();
+  if (!process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
+}
