@@ -26,6 +26,7 @@
 #include "platform/linux/x11_global_shortcut.h"
 
 #ifdef ORVELLE_HAVE_SESSION
+#include "session/prefetching_credential_store.h"
 #include "session/session_commands.h"
 #endif
 #ifdef ORVELLE_HAVE_QUICKSEARCH
@@ -138,7 +139,10 @@ class DesktopApp {
 DesktopApp::DesktopApp(StartOptions options, Settings settings)
     : options_(options), settings_(std::move(settings)) {
 #ifdef ORVELLE_HAVE_SESSION
-  credential_store_ = make_platform_credential_store();
+  // The main page's first question is the stored session: the read starts now, beside the
+  // windows and the web process, instead of after the page has loaded.
+  credential_store_ =
+      std::make_unique<PrefetchingCredentialStore>(make_platform_credential_store());
   register_session_commands(commands_, *credential_store_);
 #endif
 #ifdef ORVELLE_HAVE_QUICKSEARCH
