@@ -1,6 +1,6 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Link, useParams } from 'react-router-dom';
-import { apiErrorMessage, createOAuthClient, deleteOAuthClient, listOAuthClients } from '@/api';
+import { createOAuthClient, deleteOAuthClient, listOAuthClients } from '@/api';
 import {
   ArrowLeftIcon,
   BRAND_NAME,
@@ -9,7 +9,6 @@ import {
   DataTable,
   formatDay,
   parseDate,
-  showToast,
   TextArea,
   TextField,
   type DataColumn,
@@ -17,6 +16,7 @@ import {
 import { useRouteContext } from '@/shell';
 import { CredentialsDialog } from './CredentialsDialog';
 import { redirectUris } from './serviceAccountKeys';
+import { revokeColumn, useRevocableRows, type RevocableKind } from './useRevocableRows';
 import '../teams.css';
 import './serviceAccounts.css';
 
@@ -26,11 +26,6 @@ interface OAuthClientRow {
   redirect_uris: string[];
   created_at: string;
 }
-
-type ListState =
-  | { status: 'loading' }
-  | { status: 'error'; message: string }
-  | { status: 'ready'; rows: OAuthClientRow[] };
 
 function readRows(answer: unknown): OAuthClientRow[] {
   const data = (answer as { data?: unknown } | null)?.data;
@@ -46,6 +41,17 @@ function readRows(answer: unknown): OAuthClientRow[] {
   });
 }
 
+const oauthClients: RevocableKind<OAuthClientRow> = {
+  list: listOAuthClients,
+  readRows,
+  rowId: (r) => r.id,
+  revoke: (token, orgId, r) => deleteOAuthClient(token, orgId, r.id),
+  loadFailure: 'Could not load OAuth clients.',
+  createFailure: 'Could not create that OAuth client.',
+  revokeFailure: 'Could not revoke that OAuth client.',
+  revoked: 'OAuth client revoked.',
+};
+
 interface ShownClient {
   clientId: string;
   clientSecret: string;
@@ -55,43 +61,22 @@ interface ShownClient {
 export function OAuthClientsScreen() {
   const { orgId = '' } = useParams();
   const { session } = useRouteContext();
-  const [state, setState] = useState<ListState>({ status: 'loading' });
-  const [reloads, setReloads] = useState(0);
-  const [revoking, setRevoking] = useState<ReadonlySet<string>>(new Set());
+  const rows = useRevocableRows(oauthClients, orgId);
+  const { state } = rows;
   const [name, setName] = useState('');
   const [uris, setUris] = useState('');
-  const [creating, setCreating] = useState(false);
-  const [error, setError] = useState('');
   const [shown, setShown] = useState<ShownClient | null>(null);
 
-  useEffect(() => {
-    let current = true;
-    listOAuthClients(session.token, orgId).then(
-      (answer) => current && setState({ status: 'ready', rows: readRows(answer) }),
-      (failure: unknown) =>
-        current &&
-        setState({
-          status: 'error',
-          message: apiErrorMessage(failure, 'Could not load OAuth clients.'),
-        }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [session.token, orgId, reloads]);
-
-  async function create(event: FormEvent) {
+  function create(event: FormEvent) {
     event.preventDefault();
     const trimmed = name.trim();
-    if (!trimmed || creating) return;
+    if (!trimmed || rows.creating) return;
     const list = redirectUris(uris);
     if (list.length === 0) {
-      setError('At least one redirect URI is required.');
+      rows.showError('At least one redirect URI is required.');
       return;
     }
-    setCreating(true);
-    setError('');
-    try {
+    void rows.create(async () => {
       const answer = (await createOAuthClient(session.token, orgId, {
         name: trimmed,
         redirect_uris: list,
@@ -102,31 +87,7 @@ export function OAuthClientsScreen() {
         clientId: String(answer?.data?.client_id ?? ''),
         clientSecret: String(answer?.data?.client_secret ?? ''),
       });
-      setReloads((n) => n + 1);
-    } catch (failure) {
-      setError(apiErrorMessage(failure, 'Could not create that OAuth client.'));
-    } finally {
-      setCreating(false);
-    }
-  }
-
-  async function revoke(row: OAuthClientRow) {
-    setRevoking((set) => new Set(set).add(row.id));
-    try {
-      await deleteOAuthClient(session.token, orgId, row.id);
-      setState((s) =>
-        s.status === 'ready' ? { ...s, rows: s.rows.filter((r) => r.id !== row.id) } : s,
-      );
-      showToast('OAuth client revoked.', 'success');
-    } catch (failure) {
-      showToast(apiErrorMessage(failure, 'Could not revoke that OAuth client.'), 'danger');
-    } finally {
-      setRevoking((set) => {
-        const next = new Set(set);
-        next.delete(row.id);
-        return next;
-      });
-    }
+    });
   }
 
   const columns: DataColumn<OAuthClientRow>[] = [
@@ -150,22 +111,7 @@ export function OAuthClientsScreen() {
         return date ? formatDay(date) : '';
       },
     },
-    {
-      key: 'revoke',
-      header: <span className="teams-visually-hidden">Actions</span>,
-      className: 'teams-row-actions',
-      cell: (r) => (
-        <Button
-          size="sm"
-          variant="danger"
-          aria-label={`Revoke ${r.name}`}
-          disabled={revoking.has(r.id)}
-          onClick={() => void revoke(r)}
-        >
-          {revoking.has(r.id) ? 'Revoking…' : 'Revoke'}
-        </Button>
-      ),
-    },
+    revokeColumn(rows, (r) => r.name),
   ];
 
   return (
@@ -192,7 +138,7 @@ export function OAuthClientsScreen() {
       )}
       <Card>
         <h2 className="teams-card-title">Register an OAuth client</h2>
-        <form className="teams-form" onSubmit={(event) => void create(event)}>
+        <form className="teams-form" onSubmit={create}>
           <TextField
             label="Name"
             placeholder="My app"
@@ -206,12 +152,12 @@ export function OAuthClientsScreen() {
             value={uris}
             onChange={(event) => setUris(event.target.value)}
           />
-          <Button type="submit" disabled={creating || name.trim() === ''}>
-            {creating ? 'Creating…' : 'Create'}
+          <Button type="submit" disabled={rows.creating || name.trim() === ''}>
+            {rows.creating ? 'Creating…' : 'Create'}
           </Button>
-          {error && (
+          {rows.error && (
             <p className="teams-error" role="alert">
-              {error}
+              {rows.error}
             </p>
           )}
         </form>

@@ -1,6 +1,6 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { Link, useParams } from 'react-router-dom';
-import { apiErrorMessage, deleteServiceAccount, listServiceAccounts } from '@/api';
+import { deleteServiceAccount, listServiceAccounts } from '@/api';
 import {
   ArrowLeftIcon,
   BRAND_NAME,
@@ -9,13 +9,13 @@ import {
   DataTable,
   formatDay,
   parseDate,
-  showToast,
   TextField,
   type DataColumn,
 } from '@/kit';
 import { useRouteContext } from '@/shell';
 import { CredentialsDialog } from './CredentialsDialog';
 import { createServiceAccount, shortKey, type CreatedServiceAccount } from './serviceAccountKeys';
+import { revokeColumn, useRevocableRows, type RevocableKind } from './useRevocableRows';
 import '../teams.css';
 import './serviceAccounts.css';
 
@@ -25,11 +25,6 @@ interface ServiceAccountRow {
   public_key: string;
   created_at: string;
 }
-
-type ListState =
-  | { status: 'loading' }
-  | { status: 'error'; message: string }
-  | { status: 'ready'; rows: ServiceAccountRow[] };
 
 function readRows(answer: unknown): ServiceAccountRow[] {
   const data = (answer as { data?: unknown } | null)?.data;
@@ -45,6 +40,17 @@ function readRows(answer: unknown): ServiceAccountRow[] {
   });
 }
 
+const serviceAccounts: RevocableKind<ServiceAccountRow> = {
+  list: listServiceAccounts,
+  readRows,
+  rowId: (r) => String(r.id),
+  revoke: (token, orgId, r) => deleteServiceAccount(token, orgId, r.id),
+  loadFailure: 'Could not load service accounts.',
+  createFailure: 'Could not create that service account.',
+  revokeFailure: 'Could not revoke that service account.',
+  revoked: 'Service account revoked.',
+};
+
 function created(value: string): string {
   const date = parseDate(value);
   return date ? formatDay(date) : '';
@@ -54,65 +60,20 @@ function created(value: string): string {
 export function ServiceAccountsScreen() {
   const { orgId = '' } = useParams();
   const { session } = useRouteContext();
-  const [state, setState] = useState<ListState>({ status: 'loading' });
-  const [reloads, setReloads] = useState(0);
-  const [revoking, setRevoking] = useState<ReadonlySet<number>>(new Set());
+  const rows = useRevocableRows(serviceAccounts, orgId);
+  const { state } = rows;
   const [name, setName] = useState('');
-  const [creating, setCreating] = useState(false);
-  const [error, setError] = useState('');
   const [shown, setShown] = useState<CreatedServiceAccount | null>(null);
 
-  useEffect(() => {
-    let current = true;
-    listServiceAccounts(session.token, orgId).then(
-      (answer) => current && setState({ status: 'ready', rows: readRows(answer) }),
-      (failure: unknown) =>
-        current &&
-        setState({
-          status: 'error',
-          message: apiErrorMessage(failure, 'Could not load service accounts.'),
-        }),
-    );
-    return () => {
-      current = false;
-    };
-  }, [session.token, orgId, reloads]);
-
-  async function create(event: FormEvent) {
+  function create(event: FormEvent) {
     event.preventDefault();
     const trimmed = name.trim();
-    if (!trimmed || creating) return;
-    setCreating(true);
-    setError('');
-    try {
+    if (!trimmed) return;
+    void rows.create(async () => {
       const account = await createServiceAccount(session.token, orgId, trimmed);
       setName('');
       setShown(account);
-      setReloads((n) => n + 1);
-    } catch (failure) {
-      setError(apiErrorMessage(failure, 'Could not create that service account.'));
-    } finally {
-      setCreating(false);
-    }
-  }
-
-  async function revoke(row: ServiceAccountRow) {
-    setRevoking((set) => new Set(set).add(row.id));
-    try {
-      await deleteServiceAccount(session.token, orgId, row.id);
-      setState((s) =>
-        s.status === 'ready' ? { ...s, rows: s.rows.filter((r) => r.id !== row.id) } : s,
-      );
-      showToast('Service account revoked.', 'success');
-    } catch (failure) {
-      showToast(apiErrorMessage(failure, 'Could not revoke that service account.'), 'danger');
-    } finally {
-      setRevoking((set) => {
-        const next = new Set(set);
-        next.delete(row.id);
-        return next;
-      });
-    }
+    });
   }
 
   const columns: DataColumn<ServiceAccountRow>[] = [
@@ -127,22 +88,7 @@ export function ServiceAccountsScreen() {
       ),
     },
     { key: 'created', header: 'Created', cell: (r) => created(r.created_at) },
-    {
-      key: 'revoke',
-      header: <span className="teams-visually-hidden">Actions</span>,
-      className: 'teams-row-actions',
-      cell: (r) => (
-        <Button
-          size="sm"
-          variant="danger"
-          aria-label={`Revoke ${r.name}`}
-          disabled={revoking.has(r.id)}
-          onClick={() => void revoke(r)}
-        >
-          {revoking.has(r.id) ? 'Revoking…' : 'Revoke'}
-        </Button>
-      ),
-    },
+    revokeColumn(rows, (r) => r.name),
   ];
 
   return (
@@ -169,19 +115,19 @@ export function ServiceAccountsScreen() {
       )}
       <Card>
         <h2 className="teams-card-title">Create a service account</h2>
-        <form className="teams-form" onSubmit={(event) => void create(event)}>
+        <form className="teams-form" onSubmit={create}>
           <TextField
             label="Name"
             placeholder="CI pipeline"
             value={name}
             onChange={(event) => setName(event.target.value)}
           />
-          <Button type="submit" disabled={creating || name.trim() === ''}>
-            {creating ? 'Creating…' : 'Create'}
+          <Button type="submit" disabled={rows.creating || name.trim() === ''}>
+            {rows.creating ? 'Creating…' : 'Create'}
           </Button>
-          {error && (
+          {rows.error && (
             <p className="teams-error" role="alert">
-              {error}
+              {rows.error}
             </p>
           )}
         </form>
