@@ -2,14 +2,16 @@ import { useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router-dom';
 import { apiErrorMessage } from '@/api';
 import { loadUserRecord } from '@/keys';
-import { Button, Dialog, showToast, TextArea, TextField } from '@/kit';
+import { Button, Dialog, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { ITEM_TYPES, itemTypeInfo, validateItem, type ItemPayload } from '@/vault';
+import { ItemFormFields, TypePicker, validateItem, type ItemPayload } from '@/vault';
 import { addCollectionItem } from './collectionItems';
+import './collections.css';
 
 /**
  * Route `team/:orgId/collections/:collectionId/new-item`: a new item sealed under its own key,
- * wrapped under the collection key. A type is chosen first, then its fields are filled in.
+ * wrapped under the collection key. A type is chosen first with the vault's type picker, then its
+ * fields are filled in with the vault editor's form (generator, strength meter, masking).
  */
 export function AddCollectionItemDialog() {
   const { orgId = '', collectionId = '' } = useParams();
@@ -50,45 +52,23 @@ export function AddCollectionItemDialog() {
     }
   }
 
-  const info = type ? itemTypeInfo(type) : null;
   return (
     <Dialog open onClose={close} title="Add item to collection" size="lg">
       <Button variant="ghost" size="sm" onClick={() => (type ? choose(null) : close())}>
         Back
       </Button>
-      {!info ? (
-        <div className="collections-type-grid">
-          {ITEM_TYPES.map((t) => (
-            <Button key={t.key} variant="secondary" onClick={() => choose(t.key)}>
-              {t.label}
-            </Button>
-          ))}
+      {!type ? (
+        <div className="collections-type-picker">
+          <TypePicker onChoose={choose} />
         </div>
       ) : (
         <form className="teams-form" onSubmit={(event) => void save(event)}>
-          {[{ key: 'name', label: 'Name', kind: 'text' as const }, ...info.fields]
-            .filter((field, index, all) => all.findIndex((f) => f.key === field.key) === index)
-            .map((field) => {
-              const value = typeof values[field.key] === 'string' ? String(values[field.key]) : '';
-              const change = (text: string) => setValues((v) => ({ ...v, [field.key]: text }));
-              return field.kind === 'textarea' ? (
-                <TextArea
-                  key={field.key}
-                  label={field.label}
-                  value={value}
-                  onChange={(e) => change(e.target.value)}
-                />
-              ) : (
-                <TextField
-                  key={field.key}
-                  label={field.label}
-                  type={field.kind === 'password' ? 'password' : 'text'}
-                  autoComplete="off"
-                  value={value}
-                  onChange={(e) => change(e.target.value)}
-                />
-              );
-            })}
+          <ItemFormFields
+            type={type}
+            values={values}
+            onChange={(key, text) => setValues((v) => ({ ...v, [key]: text }))}
+            disabled={saving}
+          />
           {error && (
             <p className="teams-error" role="alert">
               {error}
