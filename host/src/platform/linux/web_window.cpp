@@ -1,5 +1,7 @@
 #include "platform/linux/web_window.h"
 
+#include <malloc.h>
+
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -30,6 +32,22 @@ constexpr char kEarlyEventBuffer[] = R"js((() => {
   });
 })();)js";
 
+// A bridge exchange this large (the item list, the quick-search index) leaves megabytes of freed
+// heap behind that glibc keeps for reuse; handing them back a little later keeps the program's
+// footprint at what it holds. One release covers every large exchange of the moment.
+constexpr std::size_t kLargeExchangeBytes = 1 << 20;
+constexpr guint kReleaseDelaySeconds = 2;
+
+void release_freed_heap_soon(std::size_t exchanged_bytes) {
+  static guint pending = 0;
+  if (exchanged_bytes < kLargeExchangeBytes || pending != 0) return;
+  pending = g_timeout_add_seconds(kReleaseDelaySeconds, [](gpointer) -> gboolean {
+    pending = 0;
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 // Holds a page's pending reply; answers it once, or with an error if the host drops it.
 class PendingReply {
  public:
@@ -52,6 +70,7 @@ class PendingReply {
       JSCValue* value = jsc_value_new_from_json(context_, text.c_str());
       webkit_script_message_reply_return_value(reply_, value);
       g_object_unref(value);
+      release_freed_heap_soon(text.size());
     } else {
       webkit_script_message_reply_return_error_message(reply_, result.error.c_str());
     }
@@ -99,6 +118,10 @@ WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options
   webkit_settings_set_enable_developer_extras(settings, options.debug);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
+  // Forms and lists need no GPU compositing: without it neither process loads a GL driver (tens
+  // of megabytes each, also with software GL) and the first frame comes sooner.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // A related view takes its automation flag from the view it is related to.
   GObject* view =
@@ -173,6 +196,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
   char* json = jsc_value_to_json(value, 0);
   const std::string text = json ? json : "";
   g_free(json);
+  release_freed_heap_soon(text.size());
   self->on_message_(self->label_, text, [pending](BridgeReply result) { pending->answer(result); });
   return TRUE;
 }
