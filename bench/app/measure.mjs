@@ -218,8 +218,8 @@ async function floorRun(harness) {
 }
 
 /** A start of the program, a sign-in to `user`'s vault; `then` runs on the unlocked app. */
-async function appRun(harness, user, then) {
-  const { driver, pid, ms } = await coldStart(harness, harness.binaries.app, "/Sign in to Orvelle|Welcome back/.test(document.body.innerText)");
+async function appRun(harness, binary, user, then) {
+  const { driver, pid, ms } = await coldStart(harness, binary, "/Sign in to Orvelle|Welcome back/.test(document.body.innerText)");
   const app = new App(harness, driver);
   app.pid = pid;
   try {
@@ -288,29 +288,38 @@ async function keystrokes(app) {
 
 /** Ordinary use for `minutes`: search, open an item, close it, go home and back. */
 async function use(app, pid, minutes) {
+  const nav = "//nav[@aria-label = 'Main']";
+  const search = () =>
+    app.waitFor('the list search box', async () => (await app.driver.findElements(By.css('.vault-search input')))[0]);
   const start = await settledPss(pid);
   const until = Date.now() + minutes * 60000;
   let laps = 0;
+  let failures = 0;
   while (Date.now() < until) {
-    const input = await searchInput(app);
-    await input.sendKeys(`${SITES[laps % SITES.length].slice(0, 5).toLowerCase()} ${laps % 50}`);
-    await sleep(200);
-    const rows = await app.driver.findElements(By.css('.vault-row'));
-    if (rows.length) {
-      await rows[0].click();
-      await sleep(400);
-      await app.driver.actions().sendKeys(webdriver.Key.ESCAPE).perform();
+    try {
+      await (await search()).sendKeys(`${SITES[laps % SITES.length].slice(0, 5).toLowerCase()} ${laps % 50}`);
       await sleep(200);
+      const rows = await app.driver.findElements(By.css('.vault-row'));
+      if (rows.length) {
+        await rows[0].click();
+        await sleep(400);
+        await app.driver.actions().sendKeys(webdriver.Key.ESCAPE).perform();
+        await sleep(200);
+      }
+      await app.click('Home', { within: nav });
+      await sleep(300);
+      await app.click('Vault', { within: nav });
+      await waitVaultLoaded(app);
+      laps++;
+    } catch (error) {
+      // A step that missed (a slow screen on a busy machine) is counted, and use goes on.
+      failures++;
+      if (failures > 20) throw error;
+      await app.click('Vault', { within: nav }).catch(() => {});
     }
-    await (await searchInput(app)).clear();
-    await app.click('Home', { within: "//nav[@aria-label = 'Main']" });
-    await sleep(300);
-    await app.click('Vault', { within: "//nav[@aria-label = 'Main']" });
-    await waitVaultLoaded(app);
-    laps++;
   }
   const end = await settledPss(pid);
-  return { useStart: start, useEnd: end, laps };
+  return { useStart: start, useEnd: end, laps, failures };
 }
 
 // ---- the run ---------------------------------------------------------------------------------
@@ -334,72 +343,81 @@ try {
   const small = await seededAccount(harness, origin, 'small@example.com', sizes.small);
   const large = await seededAccount(harness, origin, 'large@example.com', sizes.large);
 
+  // The program, and with BENCH_COMPARE a second build of it measured in the same rounds.
+  const programs = [{ name: 'program', binary: harness.binaries.app }];
+  if (process.env.BENCH_COMPARE) programs.push({ name: 'compared', binary: process.env.BENCH_COMPARE });
+  const unlocked = async (app, pid) => {
+    await waitVaultLoaded(app);
+    const unlockedMemory = await settledPss(pid);
+    return { unlockedMemory, unlockedParts: pssByName(pid), ...(await keystrokes(app)) };
+  };
+
   // Warm-up (page cache, font cache, site data directories), not counted.
   await floorRun(harness);
-  await appRun(harness, small);
+  for (const program of programs) await appRun(harness, program.binary, small);
 
   const floors = [];
-  const apps = [];
-  const larges = [];
+  for (const program of programs) Object.assign(program, { smalls: [], larges: [] });
   for (let round = 1; round <= rounds; round++) {
     process.stderr.write(`round ${round} of ${rounds}\n`);
-    floors.push(await floorRun(harness));
-    apps.push(await appRun(harness, small));
-    floors.push(await floorRun(harness));
-    larges.push(
-      await appRun(harness, large, async (app, pid) => {
-        await waitVaultLoaded(app);
-        const unlockedMemory = await settledPss(pid);
-        return { unlockedMemory, unlockedParts: pssByName(pid), ...(await keystrokes(app)) };
-      }),
-    );
-  }
-  let growth = null;
-  if (useMinutes > 0) {
-    process.stderr.write(`${useMinutes} minutes of use…\n`);
-    growth = await appRun(harness, large, async (app, pid) => {
-      await waitVaultLoaded(app);
-      return use(app, pid, useMinutes);
-    });
+    for (const program of programs) {
+      floors.push(await floorRun(harness));
+      program.smalls.push(await appRun(harness, program.binary, small));
+    }
+    for (const program of programs) {
+      floors.push(await floorRun(harness));
+      program.larges.push(await appRun(harness, program.binary, large, unlocked));
+    }
   }
 
   const floorMs = median(floors.map((f) => f.ms));
   const floorMb = median(floors.map((f) => f.memory));
-  const appStarts = [...apps, ...larges].map((a) => a.ms);
-  const smallRows = apps.map((a) => a.toFirstRow);
-  const largeRows = larges.map((a) => a.toFirstRow);
-  const signInMb = median([...apps, ...larges].map((a) => a.signInMemory));
-  const unlockedMb = median(larges.map((a) => a.unlockedMemory));
   const f0 = (v) => v.toFixed(0);
   const f1 = (v) => v.toFixed(1);
   const list = (values, f = f0) => values.map(f).join(', ');
-
-  console.log(`Desktop program under Xvfb, ${rounds} interleaved rounds, medians; ${process.env.BENCH_LOAD ?? ''}`);
-  console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
-  console.log('');
   const row = (name, value, ratio, target, runs = '') =>
     console.log(`${name.padEnd(44)} ${value.padStart(12)} ${ratio.padStart(8)}   ${target}${runs ? `   [${runs}]` : ''}`);
-  row('measure', 'figure', 'ratio', 'target');
-  row('"Log in" → first row, 1,000 items (no KDF)', `${f0(median(smallRows))} ms`, '', '≤ 600 ms every run', list(smallRows));
-  row('"Log in" → first row, 10,000 items (no KDF)', `${f0(median(largeRows))} ms`, '', '≤ 1,000 ms', list(largeRows));
-  row('  key derivation in those sign-ins', `${f0(median([...apps, ...larges].map((a) => a.kdf)))} ms`, '', '(left out above)');
-  row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
-    larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
-  row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
-  row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
   const parts = (runs, key) => {
     const names = [...new Set(runs.flatMap((r) => Object.keys(r[key])))];
     return names.map((n) => `${n} ${f1(median(runs.map((r) => r[key][n] ?? 0)))}`).join(', ');
   };
-  console.log(`  by process, MB: floor: ${parts(floors, 'parts')}`);
-  console.log(`                  sign-in: ${parts([...apps, ...larges], 'signInParts')}`);
-  console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
-  if (growth) {
-    const change = growth.useEnd / growth.useStart - 1;
-    row(`memory growth, ${useMinutes} min of use (${growth.laps} laps)`, `${f1(growth.useEnd - growth.useStart)} MB`, `${(change * 100).toFixed(1)} %`, 'within 5 %',
-      `${f1(growth.useStart)} → ${f1(growth.useEnd)} MB`);
+
+  console.log(`Desktop program under Xvfb, ${rounds} interleaved rounds, medians; ${process.env.BENCH_LOAD ?? ''}`);
+  console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
+  console.log(`  by process, MB: ${parts(floors, 'parts')}`);
+  for (const { name, binary, smalls, larges } of programs) {
+    const all = [...smalls, ...larges];
+    const starts = all.map((a) => a.ms);
+    const smallRows = smalls.map((a) => a.toFirstRow);
+    const largeRows = larges.map((a) => a.toFirstRow);
+    const signInMb = median(all.map((a) => a.signInMemory));
+    const unlockedMb = median(larges.map((a) => a.unlockedMemory));
+    console.log('');
+    console.log(`${name}: ${binary}`);
+    row('measure', 'figure', 'ratio', 'target');
+    row('"Log in" → first row, 1,000 items (no KDF)', `${f0(median(smallRows))} ms`, '', '≤ 600 ms every run', list(smallRows));
+    row('"Log in" → first row, 10,000 items (no KDF)', `${f0(median(largeRows))} ms`, '', '≤ 1,000 ms', list(largeRows));
+    row('  key derivation in those sign-ins', `${f0(median(all.map((a) => a.kdf)))} ms`, '', '(left out above)');
+    row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
+      larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
+    row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
+    row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
+    row('cold start → sign-in screen painted', `${f0(median(starts))} ms`, `${(median(starts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(starts));
+    console.log(`  by process, MB: sign-in: ${parts(all, 'signInParts')}`);
+    console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
   }
-  row('cold start → sign-in screen painted', `${f0(median(appStarts))} ms`, `${(median(appStarts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(appStarts));
+
+  if (useMinutes > 0) {
+    process.stderr.write(`${useMinutes} minutes of use…\n`);
+    const growth = await appRun(harness, programs[0].binary, large, async (app, pid) => {
+      await waitVaultLoaded(app);
+      return use(app, pid, useMinutes);
+    });
+    const change = growth.useEnd / growth.useStart - 1;
+    console.log('');
+    row(`memory growth, ${useMinutes} min of use (${growth.laps} laps)`, `${f1(growth.useEnd - growth.useStart)} MB`, `${(change * 100).toFixed(1)} %`, 'within 5 %',
+      `${programs[0].name}: ${f1(growth.useStart)} → ${f1(growth.useEnd)} MB${growth.failures ? `, ${growth.failures} steps missed` : ''}`);
+  }
 } finally {
   await harness.stop();
   if (!process.env.ORVELLE_E2E_KEEP) harness.removeFiles();

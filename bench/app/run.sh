@@ -4,7 +4,8 @@
 # here and measured in the same run. See bench/README.md.
 # Usage: bench/app/run.sh [BUILD_DIR]   (default: build)
 #   BENCH_ROUNDS (default 3) interleaved rounds; BENCH_USE_MINUTES (default 2; 10 for the full
-#   memory-growth figure, 0 to skip) of use for memory growth.
+#   memory-growth figure, 0 to skip) of use for memory growth; BENCH_COMPARE=BINARY measures a
+#   second build of the program in the same rounds (before and after a change).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
