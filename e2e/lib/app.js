@@ -169,6 +169,18 @@ export class App {
     });
   }
 
+  /** Chooses the option shown as `optionText` in the drop-down labelled `label`. */
+  async choose(label, optionText) {
+    const l = xpathLiteral(label);
+    const select = await this.element(
+      `//select[@id = //label[normalize-space() = ${l}]/@for or @aria-label = ${l}]`,
+      `the drop-down "${label}"`,
+    );
+    const option = await select.findElement(By.xpath(`./option[normalize-space() = ${xpathLiteral(optionText)}]`));
+    await option.click();
+    await this.waitFor(`"${optionText}" to be chosen in "${label}"`, () => option.isSelected());
+  }
+
   /** A button or link by its visible text, accessible name or tooltip. */
   control(name, { within = '' } = {}) {
     const l = xpathLiteral(name);

@@ -70,15 +70,10 @@ export async function waitForCounter(app, label, value) {
 }
 
 /**
- * Adds an item through the add dialog: picks the type, fills the labelled fields in order and
- * saves; waits for the toast and the list reloaded with the new row.
+ * In an open add-item dialog (of the vault or of a collection): picks the type, fills the
+ * labelled fields in order and presses "Save item".
  */
-export async function addItem(app, typeLabel, fields) {
-  await app.useMain();
-  await app.waitFor('the previous dialog to close', async () =>
-    (await app.driver.findElements(By.xpath(DIALOG))).length === 0,
-  );
-  await app.click('Add item');
+export async function fillItemForm(app, typeLabel, fields) {
   await app.field('Search item types');
   // Choosing a type shows its form; a click that lands while the dialog is still settling is
   // repeated, as a user would click again.
@@ -90,6 +85,19 @@ export async function addItem(app, typeLabel, fields) {
   });
   for (const [label, value] of Object.entries(fields)) await app.type(label, value);
   await app.click('Save item');
+}
+
+/**
+ * Adds an item through the vault's add dialog (`fillItemForm`); waits for the toast and the list
+ * reloaded with the new row.
+ */
+export async function addItem(app, typeLabel, fields) {
+  await app.useMain();
+  await app.waitFor('the previous dialog to close', async () =>
+    (await app.driver.findElements(By.xpath(DIALOG))).length === 0,
+  );
+  await app.click('Add item');
+  await fillItemForm(app, typeLabel, fields);
   await app.waitForText('Item added to your vault.');
   await vaultRows(app, [fields.Name]);
 }

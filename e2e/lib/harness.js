@@ -79,7 +79,9 @@ function busConfig(runtimeDir) {
 }
 
 export class Harness {
-  constructor() {
+  /** `testClock`: the service lets the tests move its clock forward (`advanceClock`). */
+  constructor({ testClock = false } = {}) {
+    this.testClock = testClock;
     this.processes = new ProcessGroup();
     this.root = mkdtempSync(join(tmpdir(), 'orvelle-e2e-'));
     this.home = join(this.root, 'home');
@@ -203,7 +205,14 @@ export class Harness {
     this.service = this.processes.start(
       'orvelle-vault-service',
       this.binaries.service,
-      ['--listen', `127.0.0.1:${port}`, '--db', this.dbPath, '--insecure-fast-hashing'],
+      [
+        '--listen',
+        `127.0.0.1:${port}`,
+        '--db',
+        this.dbPath,
+        '--insecure-fast-hashing',
+        ...(this.testClock ? ['--insecure-test-clock'] : []),
+      ],
       { env: this.env, logFile: this.serviceLog },
     );
     const [, serviceOrigin, chosenPort] = await waitForOutput(
@@ -219,6 +228,16 @@ export class Harness {
     this.env.ORVELLE_API_URL = `${origin}/api`;
     this.env.ORVELLE_WEBSITE_URL = origin;
     this.env.ORVELLE_BREACH_URL = `${origin}/breach`;
+  }
+
+  /** Moves the service's clock forward for every time rule (waits, expiry); needs `testClock`. */
+  async advanceClock(hours) {
+    const answer = await fetch(`${this.origin}/api/testing/clock`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ advance_hours: hours }),
+    });
+    if (!answer.ok) throw new Error(`moving the service clock: HTTP ${answer.status} ${await answer.text()}`);
   }
 
   /** Stops gnome-keyring: the bus then has no Secret Service, as on a minimal desktop. */

@@ -41,21 +41,25 @@ export function itemName(text, what = 'item name', { keptOnDevice: kept = false 
 
 /**
  * Remembers the two keys the program derives from a master password with the account's current
- * salt and count (the authentication key is what it sends as `auth_key_hash`).
+ * salt and count (the authentication key is what it sends as `auth_key_hash`); resolves to both
+ * as base64 text, `{ encKey, authKey }`.
  */
 export async function derivedKeys(harness, email, password) {
   const { salt, kdf_iterations: iterations } = await harness.kdfParams(email);
   const bits = pbkdf2Sync(Buffer.from(password, 'utf8'), Buffer.from(salt, 'utf8'), iterations ?? 600000, 64, 'sha256');
-  secret(bits.subarray(32).toString('base64'), `auth_key_hash of ${email}`, { sent: true });
-  randomKey(bits.subarray(0, 32).toString('base64'), `encryption key of ${email}`);
+  const authKey = secret(bits.subarray(32).toString('base64'), `auth_key_hash of ${email}`, { sent: true });
+  const encKey = randomKey(bits.subarray(0, 32).toString('base64'), `encryption key of ${email}`);
   secret(bits.subarray(32).toString('hex'), `auth_key_hash of ${email} (hex)`);
+  return { encKey, authKey };
 }
 
-/** Creates an account through the harness and remembers its master password and derived keys. */
+/**
+ * Creates an account through the harness and remembers its master password and derived keys;
+ * resolves to `{ email, password, encKey, authKey }`.
+ */
 export async function account(harness, email, password, options) {
   secret(password, `master password of ${email}`);
   accounts.push(email);
   await harness.createAccount(email, password, options);
-  await derivedKeys(harness, email, password);
-  return { email, password };
+  return { email, password, ...(await derivedKeys(harness, email, password)) };
 }

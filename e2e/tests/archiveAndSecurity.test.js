@@ -2,32 +2,18 @@
 // reference vault service: an item archived from its detail is found in the archive and brought
 // back, and the breach check lists a weak password used twice.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { addItem, openItem, openScreen, signInToHome, vaultRows } from '../lib/flows.js';
-import { Harness, missingPrerequisite } from '../lib/harness.js';
-import { resultsDir, withApp } from '../lib/scenario.js';
+import { missingPrerequisite } from '../lib/harness.js';
+import { storyHarness, withApp } from '../lib/scenario.js';
 import { account, itemName } from '../lib/secrets.js';
 
 const missing = missingPrerequisite();
 if (missing) console.log(`SKIPPED end-to-end tests: ${missing}`);
 
 describe('Orvelle desktop: archive and security center', { skip: missing ?? false }, () => {
-  /** @type {Harness} */
-  let harness;
-
-  before(async () => {
-    mkdirSync(resultsDir, { recursive: true });
-    harness = new Harness();
-    await harness.start();
-  });
-
-  after(async () => {
-    await harness?.stop();
-    if (harness && !process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
-    else if (harness) console.log(`kept the run's files in ${harness.root}`);
-  });
+  const harness = storyHarness();
 
   test('archive an item, restore it from the archive, then find a reused breached password', async () => {
     const sam = await account(harness, 'sam@example.test', 'Harbour-lantern-64-quietly');

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { By, Key } from 'selenium-webdriver';
 
@@ -30,10 +30,10 @@ import {
   vaultRows,
   waitForCounter,
 } from '../lib/flows.js';
-import { Harness, missingPrerequisite } from '../lib/harness.js';
+import { missingPrerequisite } from '../lib/harness.js';
 import { assertNothingLeftInTheClear } from '../lib/leaks.js';
 import { waitUntil } from '../lib/processes.js';
-import { freshResultsDir, resultsDir, withApp } from '../lib/scenario.js';
+import { resultsDir, storyHarness, withApp } from '../lib/scenario.js';
 import { account, itemName, randomKey, secret } from '../lib/secrets.js';
 import { currentCodes } from '../lib/totp.js';
 
@@ -86,22 +86,9 @@ async function quickResults(app, query) {
 }
 
 describe('Orvelle desktop, end to end', { skip: missing ?? false }, () => {
-  /** @type {Harness} */
-  let harness;
+  const harness = storyHarness();
   let alex; // the account of stories 4 to 6
   const items = {}; // name → { value copied by quick search, its label }
-
-  before(async () => {
-    freshResultsDir();
-    harness = new Harness();
-    await harness.start();
-  });
-
-  after(async () => {
-    await harness?.stop();
-    if (harness && !process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
-    else if (harness) console.log(`kept the run's files in ${harness.root}`);
-  });
 
   test('1. a verified account signs in to a greeting; lock returns to sign-in and forgets the session', async () => {
     const jane = await account(harness, 'jane.doe@example.test', 'Lantern-orchid-93-quietly');

@@ -9,16 +9,16 @@ import { execFile, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { By } from 'selenium-webdriver';
 
 import { clipboardText, storedSessionCount, waitForClipboard } from '../lib/desktop.js';
 import { addItem, openItem, openScreen, signIn, signInToHome } from '../lib/flows.js';
-import { Harness, missingPrerequisite } from '../lib/harness.js';
+import { missingPrerequisite } from '../lib/harness.js';
 import { waitForOutput, waitUntil } from '../lib/processes.js';
-import { resultsDir, withApp } from '../lib/scenario.js';
+import { storyHarness, withApp } from '../lib/scenario.js';
 import { account, itemName, secret } from '../lib/secrets.js';
 
 const run = promisify(execFile);
@@ -107,26 +107,17 @@ async function clipboardIsEmpty(harness) {
 }
 
 describe('Orvelle on a Linux desktop', { skip: missing ?? false }, () => {
-  /** @type {Harness} */
-  let harness;
-
-  before(async () => {
-    // Other files' results stay: this one only adds its own.
-    mkdirSync(resultsDir, { recursive: true });
-    harness = new Harness();
-    harness.env.ORVELLE_TEST_SECOND_MS = '100';
-    // The start order matters: the program (started by the driver) inherits the system bus.
-    await harness.startDisplay();
-    await harness.startBus();
-    await startMockLogind(harness);
-    await harness.startService();
-    await harness.startWebDriver();
-    await registerDesktopEntry(harness);
-  });
-
-  after(async () => {
-    await harness?.stop();
-    if (harness && !process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
+  const harness = storyHarness({
+    async start(harness) {
+      harness.env.ORVELLE_TEST_SECOND_MS = '100';
+      // The start order matters: the program (started by the driver) inherits the system bus.
+      await harness.startDisplay();
+      await harness.startBus();
+      await startMockLogind(harness);
+      await harness.startService();
+      await harness.startWebDriver();
+      await registerDesktopEntry(harness);
+    },
   });
 
   test('a browser-style link opens Settings; copied secrets are hinted and cleared; sleep and inactivity lock', async () => {

@@ -10,6 +10,8 @@ import { By } from 'selenium-webdriver';
 
 import { Browser, miniBrowser } from '../lib/browser.js';
 import { binaries, Harness } from '../lib/harness.js';
+import { sealText } from '../lib/keys.js';
+import { serviceCall, serviceLogin } from '../lib/service.js';
 import { findPlaintext } from '../lib/zeroKnowledge.js';
 
 const DEAD = 'This link has expired, was already viewed or was revoked.';
@@ -33,20 +35,6 @@ const typed = [
 
 const b64 = (bytes) => Buffer.from(bytes).toString('base64');
 
-async function api(harness, method, path, body, token) {
-  const response = await fetch(`${harness.origin}/api${path}`, {
-    method,
-    headers: {
-      'Content-Type': 'application/json',
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  const text = await response.text();
-  assert.ok(response.ok, `${method} ${path}: ${response.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
 /** A share key whose base64 text holds "+" and "/", the characters a link must encode. */
 function awkwardKey() {
   for (;;) {
@@ -58,16 +46,11 @@ function awkwardKey() {
 /** Seals `{type, data}` under a fresh share key, as the program does, and registers the link. */
 async function share(harness, token, itemId, payload, rules) {
   const keyText = awkwardKey();
-  const key = await webcrypto.subtle.importKey('raw', Buffer.from(keyText, 'base64'), 'AES-GCM', false, ['encrypt']);
-  const iv = webcrypto.getRandomValues(new Uint8Array(12));
-  const sealed = await webcrypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, Buffer.from(JSON.stringify(payload)));
-  const answer = await api(
-    harness,
-    'POST',
-    `/vault/items/${itemId}/share`,
-    { ciphertext: b64(new Uint8Array(sealed)), iv: b64(iv), ...rules },
+  const sealed = await sealText(JSON.stringify(payload), keyText);
+  const answer = await serviceCall(harness, 'POST', `/vault/items/${itemId}/share`, {
     token,
-  );
+    body: { ...sealed, ...rules },
+  });
   const uuid = answer.data.uuid;
   const keyBytes = Buffer.from(keyText, 'base64');
   typed.push(
@@ -94,8 +77,8 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
     await harness.start();
     const { salt, kdf_iterations: iterations } = await harness.createAccount('viewer@example.com', 'master password 1');
     const bits = pbkdf2Sync('master password 1', salt, iterations, 64, 'sha256');
-    token = (await api(harness, 'POST', '/auth/login', { email: 'viewer@example.com', auth_key_hash: b64(bits.subarray(32)) })).token;
-    itemId = (await api(harness, 'POST', '/vault/items', { type: 'login', ciphertext: b64(Buffer.alloc(40, 1)), iv: b64(Buffer.alloc(12, 2)) }, token)).data.id;
+    token = await serviceLogin(harness, { email: 'viewer@example.com', authKey: b64(bits.subarray(32)) });
+    itemId = (await serviceCall(harness, 'POST', '/vault/items', { token, body: { type: 'login', ciphertext: b64(Buffer.alloc(40, 1)), iv: b64(Buffer.alloc(12, 2)) } })).data.id;
     browser = await Browser.launch(harness);
   });
   after(async () => {
@@ -110,7 +93,7 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
     await driver.get(link.url);
     await browser.waitForText('This link works once.');
     // The page did not use up the view by loading: the service still has the link.
-    assert.equal((await api(harness, 'GET', `/share/${link.uuid}`)).one_time, true);
+    assert.equal((await serviceCall(harness, 'GET', `/share/${link.uuid}`)).one_time, true);
 
     await driver.findElement(By.css('#pin')).sendKeys('orchid-1111');
     await driver.findElement(By.css('#show')).click();

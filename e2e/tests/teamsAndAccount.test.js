@@ -4,54 +4,23 @@
 // program joins its organization. Then the zero-knowledge check, which also looks for the
 // invite and organization keys.
 import assert from 'node:assert/strict';
-import { webcrypto } from 'node:crypto';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { startAgain } from '../lib/desktop.js';
 import { addItem, lock, openItem, openScreen, signInToHome, vaultRows } from '../lib/flows.js';
-import { Harness, missingPrerequisite } from '../lib/harness.js';
+import { missingPrerequisite } from '../lib/harness.js';
+import { openSealed } from '../lib/keys.js';
 import { assertNothingLeftInTheClear } from '../lib/leaks.js';
-import { resultsDir, withApp } from '../lib/scenario.js';
+import { resultsDir, storyHarness, withApp } from '../lib/scenario.js';
 import { account, derivedKeys, itemName, randomKey, secret } from '../lib/secrets.js';
+import { serviceCall } from '../lib/service.js';
 
 const missing = missingPrerequisite();
 if (missing) console.log(`SKIPPED end-to-end tests: ${missing}`);
 
-/** A service call with a session token, as a second client of the same account would make. */
-async function serviceGet(harness, path, token) {
-  const answer = await fetch(`${harness.origin}/api${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  assert.ok(answer.ok, `GET ${path}: HTTP ${answer.status}`);
-  return answer.json();
-}
-
-/** Opens a sealed value (`ciphertext`, `iv`, base64) with a key given as base64 text. */
-async function openSealed({ ciphertext, iv }, keyB64) {
-  const key = await webcrypto.subtle.importKey('raw', Buffer.from(keyB64, 'base64'), 'AES-GCM', false, ['decrypt']);
-  const plain = await webcrypto.subtle.decrypt(
-    { name: 'AES-GCM', iv: Buffer.from(iv, 'base64') },
-    key,
-    Buffer.from(ciphertext, 'base64'),
-  );
-  return Buffer.from(plain).toString('utf8');
-}
-
 describe('Orvelle desktop: the account and working with others', { skip: missing ?? false }, () => {
-  /** @type {Harness} */
-  let harness;
-
-  before(async () => {
-    mkdirSync(resultsDir, { recursive: true });
-    harness = new Harness();
-    await harness.start();
-  });
-
-  after(async () => {
-    await harness?.stop();
-    if (harness && !process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
-    else if (harness) console.log(`kept the run's files in ${harness.root}`);
-  });
+  const harness = storyHarness();
 
   test('a master password changed in Settings is the one that unlocks after a restart, and the items open', async () => {
     const casey = await account(harness, 'casey@example.test', 'Orchard-pebble-38-kindly');
@@ -124,7 +93,7 @@ describe('Orvelle desktop: the account and working with others', { skip: missing
       await app.waitForText(`You've joined ${orgName} as Member.`, 60000);
       // The link's key opens the organization key the service holds for Bob, sealed.
       const { token } = await app.invokeHost('keychain_load_session');
-      const members = (await serviceGet(harness, `/organizations/${encodeURIComponent(orgId)}/members`, token)).data;
+      const members = (await serviceCall(harness, 'GET', `/organizations/${encodeURIComponent(orgId)}/members`, { token })).data;
       const mine = members.find((member) => member.email === bob.email);
       randomKey(await openSealed(JSON.parse(mine.wrapped_vault_key), inviteKey), 'organization key');
 

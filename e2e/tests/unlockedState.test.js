@@ -2,14 +2,14 @@
 // real reference vault service: tokens replaced by an unlock are ended, start links act once,
 // and a desktop without a keyring still gets into the vault (for that run only).
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { lock, signIn, signInToHome } from '../lib/flows.js';
-import { Harness, missingPrerequisite } from '../lib/harness.js';
+import { missingPrerequisite } from '../lib/harness.js';
 import { waitUntil } from '../lib/processes.js';
-import { resultsDir, withApp } from '../lib/scenario.js';
+import { storyHarness, withApp } from '../lib/scenario.js';
 import { account } from '../lib/secrets.js';
+import { serviceAnswer } from '../lib/service.js';
 import { findPlaintext } from '../lib/zeroKnowledge.js';
 
 const NO_KEYRING =
@@ -18,32 +18,13 @@ const NO_KEYRING =
 const missing = missingPrerequisite();
 if (missing) console.log(`SKIPPED end-to-end tests: ${missing}`);
 
-/** The status the service answers for a request with this bearer token. */
-async function statusWith(harness, path, token) {
-  const answer = await fetch(`${harness.origin}/api${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  return { status: answer.status, body: answer.ok ? await answer.json() : null };
-}
-
 async function currentPath(app) {
   await app.useMain();
   return new URL(await app.driver.getCurrentUrl()).pathname;
 }
 
 describe('Orvelle desktop: nothing outlives the unlocked vault', { skip: missing ?? false }, () => {
-  /** @type {Harness} */
-  let harness;
-
-  before(async () => {
-    mkdirSync(resultsDir, { recursive: true });
-    harness = new Harness();
-    await harness.start();
-  });
-
-  after(async () => {
-    await harness?.stop();
-    if (harness && !process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
-    else if (harness) console.log(`kept the run's files in ${harness.root}`);
-  });
+  const harness = storyHarness();
 
   test('an unlock after a restart ends the token it replaces', async () => {
     const riley = await account(harness, 'riley@example.test', 'Juniper-basalt-82-softly');
@@ -60,11 +41,11 @@ describe('Orvelle desktop: nothing outlives the unlocked vault', { skip: missing
       const current = (await app.invokeHost('keychain_load_session')).token;
       assert.notEqual(current, replaced);
       await waitUntil(
-        async () => (await statusWith(harness, '/auth/me', replaced)).status === 401,
+        async () => (await serviceAnswer(harness, 'GET', '/auth/me', { token: replaced })).status === 401,
         'the replaced token to be refused',
         10000,
       );
-      const sessions = await statusWith(harness, '/sessions', current);
+      const sessions = await serviceAnswer(harness, 'GET', '/sessions', { token: current });
       assert.deepEqual(
         sessions.body.data.map((session) => session.is_current),
         [true],
