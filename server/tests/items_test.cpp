@@ -36,6 +36,44 @@ TEST(Items, CreateListAndGetCarryEveryRecordField) {
   EXPECT_EQ(server.get("/api/vault/items/unknown-id", token).status, 404u);
 }
 
+// The list is written without building a JSON tree; its text must stay the tree's, record for
+// record, whatever the stored strings hold.
+TEST(Items, TheListIsTheTextOfEachRecordReadAlone) {
+  TestServer server;
+  auto token = server.sign_up("list-text@example.com");
+  std::string plain = server.create_item(token)["id"];
+  std::string archived = server.create_item(token, "note")["id"];
+  std::string awkward = server.create_item(token, "card")["id"];
+  server.request("PATCH", "/api/vault/items/" + archived + "/archive", std::nullopt, token);
+  std::string work = server.post("/api/vaults", {{"name", "Work"}}, token).json["data"]["id"];
+  server.db().execute("INSERT INTO item_vaults (item_id, vault_id) VALUES (?, ?)", {awkward, work});
+  // Text the service's own checks would refuse, stored directly.
+  server.db().execute(
+      "UPDATE items SET type = ?, ciphertext = ?, iv = ? WHERE id = ?",
+      {"qu\"o\\te\t\x01", "caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x94\x91\n", "\x7f</script>", awkward});
+
+  auto list = server.get("/api/vault/items", token);
+  ASSERT_EQ(list.status, 200u) << list.body;
+  EXPECT_EQ(list.content_type, "application/json; charset=utf-8");
+  std::string expected = R"({"data":[)";
+  for (const auto& record : list.json["data"]) {
+    auto alone = server.get("/api/vault/items/" + record["id"].get<std::string>(), token);
+    ASSERT_EQ(alone.status, 200u);
+    // {"data":RECORD}
+    if (expected.back() != '[') expected += ',';
+    expected += alone.body.substr(8, alone.body.size() - 9);
+  }
+  expected += "]}";
+  EXPECT_EQ(list.body, expected);
+  std::map<std::string, nlohmann::json> by_id;
+  for (const auto& record : list.json["data"]) by_id[record["id"]] = record;
+  ASSERT_EQ(by_id.size(), 3u);
+  EXPECT_EQ(by_id[awkward]["type"], "qu\"o\\te\t\x01");
+  EXPECT_EQ(by_id[awkward]["vault_ids"].size(), 2u);
+  EXPECT_FALSE(by_id[archived]["archived_at"].is_null());
+  EXPECT_TRUE(by_id[plain]["archived_at"].is_null());
+}
+
 TEST(Items, CreateRefusesBadInputAndStoresNothing) {
   TestServer server;
   auto token = server.sign_up("bad@example.com");

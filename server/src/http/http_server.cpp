@@ -76,7 +76,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(handler_(request), keep_alive);
   }
 
-  void send(const Response& r, bool keep_alive) {
+  // Takes the answer by value: an item list runs to a megabyte, moved into the message, not copied.
+  void send(Response r, bool keep_alive) {
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
     res->version(11);
     res->result(r.status);
@@ -85,7 +86,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     res->set("X-Content-Type-Options", "nosniff");
     if (!r.content_type.empty()) res->set(bhttp::field::content_type, r.content_type);
     for (const auto& [name, value] : r.headers) res->set(name, value);
-    res->body() = r.body;
+    res->body() = std::move(r.body);
     res->keep_alive(keep_alive);
     res->prepare_payload();
     stream_.expires_after(limits_.read_timeout);

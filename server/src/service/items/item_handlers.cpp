@@ -61,7 +61,8 @@ std::optional<std::string> plaintext_copy(http::JsonBody& body, const std::strin
 
 void register_item_routes(http::Router& router, Context& ctx) {
   router.add("GET", "/api/vault/items", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
-               return http::Response::json(200, {{"data", list_item_records(ctx, caller.user_id)}});
+               return http::Response::text(200, item_list_json(ctx, caller.user_id),
+                                           "application/json; charset=utf-8");
              }));
 
   router.add("GET", "/api/vault/items/{id}",

@@ -1,8 +1,10 @@
 #include "service/items/item_records.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
+#include "http/json_writer.h"
 #include "service/auth/accounts.h"
 #include "service/items/retention_due.h"
 
@@ -116,7 +118,7 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
   });
 }
 
-nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {
+std::string item_list_json(Context& ctx, const std::string& user_id) {
   apply_retention(ctx, user_id);
   // Travel mode hides personal items on every device; nothing is deleted.
   std::string filter = travel_mode_on(ctx, user_id) ? " AND org_vault_id IS NOT NULL" : "";
@@ -124,16 +126,51 @@ nlohmann::json list_item_records(Context& ctx, const std::string& user_id) {
       std::string(kItemColumns) + "WHERE user_id = ? AND org_vault_id IS NULL" + filter +
           " ORDER BY created_at DESC, id",
       {user_id});
-  std::map<std::string, std::vector<std::string>> vaults;
-  for (const auto& m : ctx.db.query(
-           "SELECT iv.item_id, iv.vault_id FROM item_vaults iv JOIN items i ON i.id = iv.item_id "
-           "WHERE i.user_id = ? ORDER BY iv.vault_id",
-           {user_id})) {
-    vaults[m.text(0)].push_back(m.text(1));
+  // Each item's vaults are one run of rows here: item → [first, last).
+  auto memberships = ctx.db.query(
+      "SELECT iv.item_id, iv.vault_id FROM item_vaults iv JOIN items i ON i.id = iv.item_id "
+      "WHERE i.user_id = ? ORDER BY iv.item_id, iv.vault_id",
+      {user_id});
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> vaults;
+  vaults.reserve(rows.size());
+  for (std::size_t i = 0; i < memberships.size(); ++i) {
+    auto [run, added] = vaults.try_emplace(memberships[i].text(0), i, i + 1);
+    if (!added) run->second.second = i + 1;
   }
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& row : rows) out.push_back(to_json(row, vaults[row.text(0)]));
-  return out;
+  // Written straight out rather than built as a tree: a thousand sealed items make about a
+  // megabyte, and the tree cost more than everything else on this path. Same fields, same order
+  // (by name) and same text as item_record's.
+  std::size_t size = 16;
+  for (const auto& row : rows) size += row.text(2).size() + 400;
+  std::string body;
+  body.reserve(size);
+  http::JsonWriter out(body);
+  out.begin_object().key("data").begin_array();
+  for (const auto& row : rows) {
+    auto text_or_null = [&](const char* name, std::size_t column) {
+      out.key(name);
+      row.is_null(column) ? out.null() : out.string(row.text(column));
+    };
+    auto found = vaults.find(row.text(0));
+    auto [first, last] =
+        found == vaults.end() ? std::pair<std::size_t, std::size_t>{0, 0} : found->second;
+    out.begin_object();
+    text_or_null("archived_at", 7);
+    out.key("ciphertext").string(row.text(2));
+    out.key("collections").begin_array().end_array();
+    out.key("created_at").string(row.text(5));
+    text_or_null("deleted_at", 8);
+    out.key("id").string(row.text(0));
+    out.key("iv").string(row.text(3));
+    text_or_null("org_vault_id", 4);
+    out.key("type").string(row.text(1));
+    out.key("updated_at").string(row.text(6));
+    out.key("vault_ids").begin_array();
+    for (auto i = first; i < last; ++i) out.string(memberships[i].text(1));
+    out.end_array().end_object();
+  }
+  out.end_array().end_object();
+  return body;
 }
 
 void require_item(Context& ctx, const std::string& user_id, const std::string& item_id,

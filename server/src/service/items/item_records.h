@@ -23,8 +23,9 @@ bool travel_mode_on(Context& ctx, const std::string& user_id);
 // each spent paused, so every item resumes with the time it had left.
 void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled);
 
-// Every personal item record of the account that the caller may see now, newest first.
-nlohmann::json list_item_records(Context& ctx, const std::string& user_id);
+// The answer to the item list, `{"data": [record, …]}`, as JSON text: every personal item record
+// of the account that the caller may see now, newest first.
+std::string item_list_json(Context& ctx, const std::string& user_id);
 // One record; 404 when it does not exist, belongs to someone else or is hidden by travel mode.
 // An organization item's record carries the caller's collections and wrap of its item key.
 nlohmann::json item_record(Context& ctx, const std::string& user_id, const std::string& item_id);
