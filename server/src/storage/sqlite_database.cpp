@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+#include <unordered_map>
+
 namespace orvelle::storage {
 
 namespace {
@@ -61,9 +65,14 @@ std::vector<Row> step_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params)
   return rows;
 }
 
-struct Statement {
-  sqlite3_stmt* s = nullptr;
-  ~Statement() { sqlite3_finalize(s); }
+// Puts a cached statement back to its initial state however its use ends, which also ends the
+// read it holds open.
+struct ResetAfterUse {
+  sqlite3_stmt* s;
+  ~ResetAfterUse() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
 };
 
 // Databases that live in one connection cannot be read through another.
@@ -73,13 +82,49 @@ bool shareable(const std::string& path) {
 
 }  // namespace
 
+// Prepared statements of one connection, by their SQL: requests run the same few dozen
+// statements over and over, and parsing them each time was a visible share of a small read.
+// Used by one thread at a time (the writer under its mutex, a reader while leased).
+struct SqliteDatabase::Statements {
+  std::unordered_map<std::string, sqlite3_stmt*> by_sql;
+
+  ~Statements() { clear(); }
+  void clear() {
+    for (auto& [sql, stmt] : by_sql) sqlite3_finalize(stmt);
+    by_sql.clear();
+  }
+  // The statement for `sql` on `db`, prepared on first use; nullptr when it does not prepare
+  // (the connection's error says why).
+  sqlite3_stmt* get(sqlite3* db, std::string_view sql) {
+    std::string key(sql);
+    if (auto found = by_sql.find(key); found != by_sql.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK ||
+        stmt == nullptr) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    // SQL built with varying parts could grow this without end.
+    if (by_sql.size() >= kMaxStatements) clear();
+    by_sql.emplace(std::move(key), stmt);
+    return stmt;
+  }
+  static constexpr std::size_t kMaxStatements = 256;
+};
+
 struct SqliteDatabase::Reader {
   sqlite3* db = nullptr;
-  ~Reader() { sqlite3_close(db); }
+  Statements statements;
+  ~Reader() {
+    statements.clear();
+    sqlite3_close(db);
+  }
 };
 
 SqliteDatabase::SqliteDatabase(const std::string& path, int readers)
-    : path_(path), max_readers_(shareable(path) ? readers : 0) {
+    : path_(path), statements_(std::make_unique<Statements>()),
+      max_readers_(shareable(path) ? readers : 0) {
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -89,13 +134,25 @@ SqliteDatabase::SqliteDatabase(const std::string& path, int readers)
     throw StorageError("Could not open the database file " + path + ": " + text);
   }
   sqlite3_busy_timeout(db_, 5000);
-  exec_plain("PRAGMA journal_mode=WAL");
+  // Turning WAL on needs the file to itself for a moment, and SQLite answers "locked" at once
+  // instead of waiting when another instance is opening or migrating the same file: wait here,
+  // within the same five seconds.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      exec_plain("PRAGMA journal_mode=WAL");
+      break;
+    } catch (const UnavailableError&) {
+      if (attempt == 100) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
   exec_plain("PRAGMA foreign_keys=ON");
   exec_plain("PRAGMA synchronous=NORMAL");
 }
 
 SqliteDatabase::~SqliteDatabase() {
   idle_readers_.clear();
+  statements_->clear();
   sqlite3_close(db_);
 }
 
@@ -150,13 +207,12 @@ std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& param
         std::unique_ptr<Reader> reader;
         ~Lease() { owner.return_reader(std::move(reader)); }
       } lease{*this, std::move(taken)};
-      Statement stmt;
       sqlite3* db = lease.reader->db;
       // A statement that writes (INSERT … RETURNING) belongs to the writer.
-      if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt.s, nullptr) ==
-              SQLITE_OK &&
-          stmt.s != nullptr && sqlite3_stmt_readonly(stmt.s)) {
-        return step_all(db, stmt.s, params);
+      sqlite3_stmt* stmt = lease.reader->statements.get(db, sql);
+      if (stmt != nullptr && sqlite3_stmt_readonly(stmt)) {
+        ResetAfterUse reset{stmt};
+        return step_all(db, stmt, params);
       }
     }
   }
@@ -172,12 +228,10 @@ std::int64_t SqliteDatabase::execute(std::string_view sql, const Params& params)
 std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
                                      std::int64_t* changes) {
   std::lock_guard lock(mutex_);
-  Statement stmt;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt.s, nullptr) !=
-      SQLITE_OK) {
-    fail(db_, "prepare");
-  }
-  auto rows = step_all(db_, stmt.s, params);
+  sqlite3_stmt* stmt = statements_->get(db_, sql);
+  if (stmt == nullptr) fail(db_, "prepare");
+  ResetAfterUse reset{stmt};
+  auto rows = step_all(db_, stmt, params);
   if (changes) *changes = sqlite3_changes64(db_);
   return rows;
 }

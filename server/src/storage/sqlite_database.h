@@ -36,6 +36,7 @@ class SqliteDatabase : public Database {
 
  private:
   struct Reader;
+  struct Statements;
   std::vector<Row> run(std::string_view sql, const Params& params, std::int64_t* changes);
   void exec_plain(const char* sql);
   bool in_own_transaction() const;
@@ -44,6 +45,7 @@ class SqliteDatabase : public Database {
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Statements> statements_;  // the writer's
   std::recursive_mutex mutex_;
   int depth_ = 0;
   // The thread that holds the writer's transaction, if any.
