@@ -199,7 +199,9 @@ export class App {
         await control.click();
         return true;
       } catch (error) {
-        if (error.name === 'StaleElementReferenceError') return false;
+        // Replaced by a re-render, or covered for a moment (a toast): try again, as a user would.
+        if (error.name === 'StaleElementReferenceError' || error.name === 'ElementClickInterceptedError')
+          return false;
         throw error;
       }
     });

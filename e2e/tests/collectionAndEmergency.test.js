@@ -26,14 +26,6 @@ async function programToken(app) {
   return (await app.invokeHost('keychain_load_session')).token;
 }
 
-/** Clicks the link `name` in the list row that shows `rowText`. */
-async function clickInRow(app, rowText, name) {
-  const link = await app.element(
-    `//li[.//*[normalize-space() = '${rowText}']]//a[normalize-space() = '${name}']`,
-    `"${name}" of the row "${rowText}"`,
-  );
-  await link.click();
-}
 
 describe('Orvelle desktop: collections and emergency access', { skip: missing ?? false }, () => {
   const harness = storyHarness({ testClock: true });
@@ -102,7 +94,7 @@ describe('Orvelle desktop: collections and emergency access', { skip: missing ??
       await app.click(`View ${collectionName}`);
       const screen = await app.waitForText('No service accounts yet.');
       assert.ok(!screen.includes('Add a member') && !screen.includes('Rotate key'), 'a viewer manages nothing');
-      await clickInRow(app, login.Name, 'View');
+      await app.click('View', { within: `//li[.//*[normalize-space() = '${login.Name}']]` });
       await app.waitForText(login.Username);
       await app.click('Reveal');
       await app.waitForText(login.Password);
@@ -164,11 +156,7 @@ describe('Orvelle desktop: collections and emergency access', { skip: missing ??
       await app.waitForText('Approved — ready to view');
       await app.click('View vault');
       await app.waitForText(`${alice.email}'s vault (read-only)`);
-      const row = await app.element(
-        `//button[contains(@class, 'emergency-vault__row')][.//*[normalize-space() = '${will.name}']]`,
-        `the row "${will.name}"`,
-      );
-      await row.click();
+      await app.click(will.name, { within: "//*[@role = 'dialog']" });
       await app.waitForText(will.password);
       // Alice's collection item is sealed under its own key, not hers: it is left out.
       const rows = await app.driver.executeScript(
