@@ -257,6 +257,12 @@ async function waitVaultLoaded(app) {
   await app.waitFor('the vault to load', async () => !(await app.bodyText()).includes('Loading vault…'), 120000);
 }
 
+/** Every record of the 10,000 opened: the list offers the rest after its first page of 50. */
+async function waitAllOpened(app) {
+  await app.waitFor('every record to be open', async () => (await app.bodyText()).includes(`Show more (${sizes.large - 50} left)`), 180000);
+  await sleep(2000);
+}
+
 async function searchInput(app) {
   return app.driver.findElement(By.css('.vault-search input'));
 }
@@ -347,7 +353,7 @@ try {
   const programs = [{ name: 'program', binary: harness.binaries.app }];
   if (process.env.BENCH_COMPARE) programs.push({ name: 'compared', binary: process.env.BENCH_COMPARE });
   const unlocked = async (app, pid) => {
-    await waitVaultLoaded(app);
+    await waitAllOpened(app);
     const unlockedMemory = await settledPss(pid);
     return { unlockedMemory, unlockedParts: pssByName(pid), ...(await keystrokes(app)) };
   };
@@ -410,7 +416,7 @@ try {
   if (useMinutes > 0) {
     process.stderr.write(`${useMinutes} minutes of use…\n`);
     const growth = await appRun(harness, programs[0].binary, large, async (app, pid) => {
-      await waitVaultLoaded(app);
+      await waitAllOpened(app);
       return use(app, pid, useMinutes);
     });
     const change = growth.useEnd / growth.useStart - 1;
