@@ -71,15 +71,16 @@ export class App {
   }
 
   async findWindows() {
-    await waitUntil(async () => (await this.driver.getAllWindowHandles()).length >= 2, 'both windows');
-    for (const handle of await this.driver.getAllWindowHandles()) {
-      await this.driver.switchTo().window(handle);
-      const title = await this.driver.getTitle();
-      if (title === QUICK_TITLE) this.quickHandle = handle;
-      else if (title === MAIN_TITLE) this.mainHandle = handle;
-    }
-    if (!this.mainHandle || !this.quickHandle)
-      throw new Error('The program did not open its main and quick-search windows');
+    // A window still loading its page can refuse to be switched to or named: ask again.
+    await waitUntil(async () => {
+      for (const handle of await this.driver.getAllWindowHandles()) {
+        await this.driver.switchTo().window(handle);
+        const title = await this.driver.getTitle();
+        if (title === QUICK_TITLE) this.quickHandle = handle;
+        else if (title === MAIN_TITLE) this.mainHandle = handle;
+      }
+      return this.mainHandle && this.quickHandle;
+    }, 'the program to open its main and quick-search windows');
     await this.useMain();
   }
 
