@@ -1,5 +1,8 @@
 #include "service/collections/rotation.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace orvelle::collections {
 
 namespace {
@@ -23,6 +26,39 @@ RotationTarget current_target(Context& ctx, const CollectionAccess& collection,
     target.items.insert(row.text(0));
   }
   return target;
+}
+
+// The item wraps, many rows per statement: a collection holds thousands of items, and one
+// statement per row costs a round trip (PostgreSQL) or a prepare (SQLite) each. Full chunks
+// share one statement text, so the engine's prepared statement is reused.
+void rewrap_items(Context& ctx, std::int64_t collection_id, std::int64_t version,
+                  const std::vector<ItemWrap>& items) {
+  constexpr std::size_t kChunk = 200;
+  std::string sql;
+  std::size_t sql_rows = 0;
+  storage::Params params;
+  for (std::size_t start = 0; start < items.size(); start += kChunk) {
+    const std::size_t rows = std::min(kChunk, items.size() - start);
+    if (rows != sql_rows) {
+      // VALUES columns are column1, column2, … on both engines.
+      sql = "UPDATE collection_items SET wrapped_item_key = v.column2, wrapped_item_key_iv = "
+            "v.column3, key_version = ? FROM (VALUES ";
+      for (std::size_t r = 0; r < rows; ++r) sql += r == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";
+      sql += ") AS v WHERE collection_items.collection_id = ? AND collection_items.item_id = "
+             "v.column1";
+      sql_rows = rows;
+    }
+    params.clear();
+    params.reserve(rows * 3 + 2);
+    params.emplace_back(version);
+    for (std::size_t r = start; r < start + rows; ++r) {
+      params.emplace_back(items[r].vault_item_id);
+      params.emplace_back(items[r].wrapped_item_key);
+      params.emplace_back(items[r].wrapped_item_key_iv);
+    }
+    params.emplace_back(collection_id);
+    ctx.db.execute(sql, params);
+  }
 }
 
 }  // namespace
@@ -53,12 +89,7 @@ void apply_rotation(Context& ctx, const CollectionAccess& collection, const Rota
         "WHERE collection_id = ? AND service_account_id = ?",
         {s.wrapped_collection_key, version, collection.id, s.service_account_id});
   }
-  for (const auto& i : bundle.items) {
-    ctx.db.execute(
-        "UPDATE collection_items SET wrapped_item_key = ?, wrapped_item_key_iv = ?, "
-        "key_version = ? WHERE collection_id = ? AND item_id = ?",
-        {i.wrapped_item_key, i.wrapped_item_key_iv, version, collection.id, i.vault_item_id});
-  }
+  rewrap_items(ctx, collection.id, version, bundle.items);
   ctx.db.execute("UPDATE collections SET key_version = ?, updated_at = ? WHERE id = ?",
                  {version, now, collection.id});
 }
