@@ -326,6 +326,56 @@ TEST(CollectionRotation, RevokedServiceAccountLeavesTheNextBundle) {
   EXPECT_EQ(server.post(team.path() + "/rotate-key", b, team.owner).status, 204u);
 }
 
+// Leaving the organization waits until every collection key the person holds has been rotated
+// away, and a collection's only manager stays until someone else manages it.
+TEST(CollectionRotation, LeavingTheOrganizationWaitsForTheCollectionRemoval) {
+  TestServer server;
+  Team team(server);
+  const std::string org_member = "/api/organizations/" + team.org + "/members/";
+  auto patch = [&](const std::string& target, const nlohmann::json& body,
+                   const std::string& token) {
+    return server.request("PATCH", target, body.dump(), token);
+  };
+  ASSERT_EQ(patch(team.path() + "/members/" + team.alice_id, {{"access_level", "manager"}},
+                  team.owner)
+                .status,
+            200u);
+  ASSERT_EQ(patch(team.path() + "/members/" + team.owner_id, {{"access_level", "viewer"}},
+                  team.alice)
+                .status,
+            200u);
+  // Alice is now the only manager of "Shared": neither way out is open to her yet.
+  auto refused = server.post("/api/organizations/" + team.org + "/leave", nlohmann::json::object(),
+                        team.alice);
+  EXPECT_EQ(refused.status, 422u);
+  EXPECT_EQ(refused.message(),
+            "You still have access to Shared. Remove yourself from that collection first, so its "
+            "key is rotated.");
+  EXPECT_EQ(team.del_with(team.path() + "/members/" + team.alice_id,
+                          team.bundle(team.alice_id), team.alice)
+                .message(),
+            "A collection needs at least one manager. Make someone else a manager first.");
+
+  ASSERT_EQ(patch(team.path() + "/members/" + team.bob_id, {{"access_level", "manager"}},
+                  team.alice)
+                .status,
+            200u);
+  EXPECT_EQ(server.del(org_member + team.alice_id, team.owner).status, 422u);
+  const std::int64_t version = team.key_version();
+  auto out = team.del_with(team.path() + "/members/" + team.alice_id, team.bundle(team.alice_id),
+                           team.bob);
+  ASSERT_EQ(out.status, 204u) << out.body;
+  EXPECT_EQ(team.key_version(), version + 1);
+  EXPECT_EQ(server.del(org_member + team.alice_id, team.owner).status, 204u);
+  // Once gone, no grant can bring her back into a collection of the organization.
+  auto regrant = server.post(team.path() + "/members",
+                        {{"user_id", team.alice_id}, {"access_level", "viewer"},
+                         {"wrapped_collection_key", rsa_wrap()}, {"key_version", version + 1}},
+                        team.bob);
+  EXPECT_EQ(regrant.status, 422u);
+  EXPECT_EQ(regrant.message(), "This person isn't a member of the organization.");
+}
+
 TEST(Collections, WhoSeesAndChangesWhat) {
   TestServer server;
   Team team(server);

@@ -258,49 +258,79 @@ TEST_F(Organizations, TheOwnersRowIsNeverChangedOrRemovedAndTheOwnerCannotLeave)
             "member");
 }
 
-TEST_F(Organizations, RemovalAndLeavingTakeTheCollectionMembershipsAlong) {
+// Only a collection member's device can rotate a collection key, so a person leaves the
+// organization only once no collection of it holds a key for them.
+TEST_F(Organizations, RemovalAndLeavingWaitUntilNoCollectionHoldsTheirKey) {
   auto owner = account("owner");
   auto leaver = account("leaver");
   auto removed = account("removed");
   auto data = create_organization(server(), owner, "Team");
   std::string org = data["id"];
   auto other_org = create_organization(server(), owner, "Other");
-  std::int64_t collection = data["default_collection_id"];
+  std::int64_t general = data["default_collection_id"];
   std::int64_t other_collection = other_org["default_collection_id"];
+  std::vector<std::int64_t> collections = {general};
+  for (const char* name : {"Ops", "Deploy", "Archive"}) {
+    auto made = server().post("/api/organizations/" + org + "/collections",
+                              {{"name", name}, {"wrapped_collection_key", rsa_wrap(name)}}, owner);
+    ASSERT_EQ(made.status, 201u) << made.body;
+    collections.push_back(made.json["data"]["id"]);
+  }
+  auto grant = [&](const std::string& token, std::int64_t id) {
+    server().db().execute(
+        "INSERT INTO collection_members (collection_id, user_id, access_level, "
+        "wrapped_collection_key, joined_at) VALUES (?, ?, 'viewer', ?, 'now')",
+        {id, user_id_of(server(), token), rsa_wrap("wrap")});
+  };
   for (const auto& token : {leaver, removed}) {
     ASSERT_EQ(add_member(server(), owner, org, email_of(token)).status, 201u);
     ASSERT_EQ(add_member(server(), owner, other_org["id"], email_of(token)).status, 201u);
-    for (auto id : {collection, other_collection}) {
-      server().db().execute(
-          "INSERT INTO collection_members (collection_id, user_id, access_level, "
-          "wrapped_collection_key, joined_at) VALUES (?, ?, 'viewer', ?, 'now')",
-          {id, user_id_of(server(), token), rsa_wrap("wrap")});
-    }
+    grant(token, general);
+    grant(token, other_collection);
   }
+  for (std::size_t i = 1; i < collections.size(); ++i) grant(removed, collections[i]);
   auto memberships = [&](const std::string& token, std::int64_t id) {
     return count(server(),
                  "SELECT COUNT(*) FROM collection_members WHERE user_id = ? AND collection_id = ?",
                  {user_id_of(server(), token), id});
   };
+  auto leave = [&] {
+    return server().post("/api/organizations/" + org + "/leave", nlohmann::json::object(), leaver);
+  };
+  auto remove = [&] {
+    return server().del("/api/organizations/" + org + "/members/" + user_id_of(server(), removed),
+                        owner);
+  };
 
-  EXPECT_EQ(server()
-                .post("/api/organizations/" + org + "/leave", nlohmann::json::object(), leaver)
-                .status,
-            204u);
-  EXPECT_EQ(
-      server()
-          .del("/api/organizations/" + org + "/members/" + user_id_of(server(), removed), owner)
-          .status,
-      204u);
+  auto refused_leave = leave();
+  EXPECT_EQ(refused_leave.status, 422u);
+  EXPECT_EQ(refused_leave.message(),
+            "You still have access to General. Remove yourself from that collection first, so "
+            "its key is rotated.");
+  auto refused_removal = remove();
+  EXPECT_EQ(refused_removal.status, 422u);
+  EXPECT_EQ(refused_removal.message(),
+            "This person still has access to Archive, Deploy, General and 1 more. Remove them "
+            "from those collections first, so each key is rotated.");
   for (const auto& token : {leaver, removed}) {
-    EXPECT_EQ(memberships(token, collection), 0);
+    EXPECT_EQ(memberships(token, general), 1);
+    EXPECT_EQ(server().get("/api/organizations/" + org, token).status, 200u);
+  }
+
+  // Taken out of the collections (the collection removal rotates each key), they can go.
+  for (auto id : collections) {
+    server().db().execute("DELETE FROM collection_members WHERE collection_id = ? AND user_id IN "
+                          "(?, ?)",
+                          {id, user_id_of(server(), leaver), user_id_of(server(), removed)});
+  }
+  EXPECT_EQ(leave().status, 204u);
+  EXPECT_EQ(remove().status, 204u);
+  for (const auto& token : {leaver, removed}) {
     // Their place in another organization stays.
     EXPECT_EQ(memberships(token, other_collection), 1);
     EXPECT_EQ(server().get("/api/organizations/" + org, token).status, 404u);
   }
-  auto left =
-      server().post("/api/organizations/" + org + "/leave", nlohmann::json::object(), leaver);
-  EXPECT_EQ(left.status, 404u);
+  EXPECT_EQ(leave().status, 404u);
 }
 
 TEST_F(Organizations, OwnershipGoesToAnotherMemberAndTheOldOwnerBecomesAnAdmin) {
@@ -335,6 +365,9 @@ TEST_F(Organizations, OwnershipGoesToAnotherMemberAndTheOldOwnerBecomesAnAdmin) 
   EXPECT_EQ(server().get("/api/organizations/" + org, next).json["data"]["my_role"], "owner");
   // The rights moved with the role.
   EXPECT_EQ(server().del("/api/organizations/" + org, owner).status, 403u);
+  // Once out of the default collection she created (a collection removal), she may leave.
+  server().db().execute("DELETE FROM collection_members WHERE user_id = ?",
+                        {user_id_of(server(), owner)});
   EXPECT_EQ(
       server().post("/api/organizations/" + org + "/leave", nlohmann::json::object(), owner).status,
       204u);

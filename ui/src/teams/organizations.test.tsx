@@ -5,11 +5,11 @@
 import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { listOrganizationMembers } from '@/api';
+import { listCollections, listOrganizationMembers } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64 } from '@/crypto';
-import { loadUserRecord } from '@/keys';
+import { ensureKeyPair, loadUserRecord } from '@/keys';
 import { App } from '@/shell/App';
 import {
   noticeServiceMissing,
@@ -18,6 +18,7 @@ import {
   type ReferenceService,
 } from '@/testing/referenceService';
 import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
+import { addMemberToCollection, removeMemberFromCollection } from './collections';
 import { inviteKey } from './orgKeys/inviteLinks';
 import { ORGANIZATION_CACHE_KEY, cachedOrganizationKey } from './orgKeys/organizationCache';
 import { getOrganizationKey } from './orgKeys/organizationKeys';
@@ -224,7 +225,26 @@ describe.skipIf(!binary)('organizations and members', { timeout: 180_000 }, () =
     expect(screen.queryByRole('region', { name: 'Transfer ownership' })).toBeNull();
     expect(screen.queryByRole('region', { name: 'Danger zone' })).toBeNull();
     await user.click(screen.getByRole('link', { name: 'Back to organization' }));
+    // She still holds the default collection's key as its only manager: she hands it over first.
     await user.click(await screen.findByRole('button', { name: 'Leave' }));
+    await screen.findByText(
+      'You still have access to General. Remove yourself from that collection first, so its key is rotated.',
+    );
+    const aliceMe = await loadUserRecord(alice.token);
+    await ensureKeyPair(bob.token, await loadUserRecord(bob.token), bob.encKey);
+    const general = (
+      (await listCollections(alice.token, orgId)) as { data: { id: number; is_default: boolean }[] }
+    ).data.find((c) => c.is_default)!.id;
+    await addMemberToCollection(alice.token, alice.encKey, aliceMe, general, bob.email, 'manager');
+    await removeMemberFromCollection(
+      alice.token,
+      alice.encKey,
+      aliceMe,
+      general,
+      orgId,
+      aliceMe.id,
+    );
+    await user.click(screen.getByRole('button', { name: 'Leave' }));
     await screen.findByText('You left the organization.');
     await screen.findByRole('heading', { name: 'Team' });
 

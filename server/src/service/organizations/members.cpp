@@ -1,5 +1,8 @@
 #include "service/organizations/members.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "service/auth/accounts.h"
 
 namespace orvelle::organizations {
@@ -83,11 +86,50 @@ bool set_role(Context& ctx, const std::string& organization_id, const std::strin
              {std::string(role_name(role)), organization_id, user_id}) == 1;
 }
 
-void remove_member(Context& ctx, const std::string& organization_id, const std::string& user_id) {
-  ctx.db.execute(
-      "DELETE FROM collection_members WHERE user_id = ? AND collection_id IN "
-      "(SELECT id FROM collections WHERE organization_id = ?)",
-      {user_id, organization_id});
+namespace {
+
+// "A", "A and B", "A, B and C", "A, B, C and 2 more".
+std::string name_list(const std::vector<std::string>& names) {
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> shown(names.begin(),
+                                 names.begin() + std::min(names.size(), kShown));
+  if (names.size() > kShown) shown.push_back(std::to_string(names.size() - kShown) + " more");
+  std::string out;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) out += i + 1 == shown.size() ? " and " : ", ";
+    out += shown[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void remove_member(Context& ctx, const std::string& organization_id, const std::string& user_id,
+                   Departure departure) {
+  // Lock the membership first: a collection grant checks it under the same lock, so no grant
+  // can land between the check below and the removal.
+  if (ctx.db.execute("UPDATE organization_members SET role = role WHERE organization_id = ? AND "
+                     "user_id = ?",
+                     {organization_id, user_id}) == 0) {
+    throw http::ApiError::not_found(kNotAMember);
+  }
+  std::vector<std::string> names;
+  for (const auto& row : ctx.db.query(
+           "SELECT c.name FROM collection_members m JOIN collections c ON c.id = m.collection_id "
+           "WHERE m.user_id = ? AND c.organization_id = ? ORDER BY c.name, c.id",
+           {user_id, organization_id})) {
+    names.push_back(row.text(0));
+  }
+  if (!names.empty()) {
+    const std::string what = names.size() == 1 ? "that collection first, so its key is rotated."
+                                               : "those collections first, so each key is rotated.";
+    std::string message = departure == Departure::left
+                              ? "You still have access to " + name_list(names) +
+                                    ". Remove yourself from " + what
+                              : "This person still has access to " + name_list(names) +
+                                    ". Remove them from " + what;
+    throw http::ApiError(422, message);
+  }
   ctx.db.execute("DELETE FROM organization_members WHERE organization_id = ? AND user_id = ?",
                  {organization_id, user_id});
 }

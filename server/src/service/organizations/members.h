@@ -41,9 +41,15 @@ Role target_role(Context& ctx, const std::string& organization_id, const std::st
 bool set_role(Context& ctx, const std::string& organization_id, const std::string& user_id,
               Role role);
 
-// Drops the member together with their collection memberships (and so their wraps of the
-// collection keys) in this organization.
-void remove_member(Context& ctx, const std::string& organization_id, const std::string& user_id);
+// Who asks for a member to go: an owner or admin removing them, or the member leaving.
+enum class Departure { removed, left };
+
+// Drops the member. A person who still holds a key of one of the organization's collections is
+// refused (422, naming those collections): only a collection member's device can rotate a
+// collection key, so they are first taken out of each collection, which rotates its key and
+// keeps a manager in it. Run inside the transaction that guards the removal.
+void remove_member(Context& ctx, const std::string& organization_id, const std::string& user_id,
+                   Departure departure);
 
 // The owner becomes an admin and `new_owner_id` the owner; false (and nothing changed once the
 // transaction rolls back) when `new_owner_id` is not a member.

@@ -194,7 +194,7 @@ void register_routes(http::Router& router, Context& ctx) {
                        422,
                        "The owner can't be removed. Transfer ownership to someone else first.");
                  }
-                 remove_member(ctx, org_of(req), target);
+                 remove_member(ctx, org_of(req), target, Departure::removed);
                });
                return http::Response::no_content();
              }));
@@ -206,7 +206,7 @@ void register_routes(http::Router& router, Context& ctx) {
                  if (me.role == Role::owner) {
                    throw http::ApiError(422, "Transfer ownership before you leave.");
                  }
-                 remove_member(ctx, org_of(req), caller.user_id);
+                 remove_member(ctx, org_of(req), caller.user_id, Departure::left);
                });
                return http::Response::no_content();
              }));
