@@ -310,6 +310,12 @@ const std::vector<Migration>& all_migrations() {
                 CHECK (owner_id <> grantee_id)))",
            "CREATE INDEX emergency_grants_grantee ON emergency_grants (grantee_id)",
        }},
+      // The item list's order, newest first with the id breaking ties, read straight from an
+      // index instead of sorting a megabyte of rows for every list.
+      {8,
+       {
+           "CREATE INDEX items_user_newest ON items (user_id, created_at DESC, id)",
+       }},
   };
   return migrations;
 }
