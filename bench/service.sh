@@ -125,4 +125,4 @@ printf '%-34s %10s %10s p99 %s ms\n' "static answer, $list_bytes bytes" \
   "$static_rps" "$static_p50" "$static_p99"
 printf '%-34s %10s %10s p99 %s ms (target p50 ≤ 20 ms; %.1f × the static answer)\n' \
   "item list, 1,000 items" "$list_rps" "$list_p50" "$list_p99" \
-  "$(awk -v l="$list_p50" -v s="$static_p50" 'BEGIN { print l / s }')"
+  "$(awk -v l="$list_p50" -v s="$static_p50" 'BEGIN { print (s > 0 ? l / s : 0) }')"

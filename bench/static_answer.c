@@ -19,7 +19,8 @@ static size_t answer_size;
 
 static int write_all(int fd, const char *data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    // A client that hangs up mid-answer (wrk at the end of a run) must not kill the server.
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
     if (n <= 0) return -1;
     data += n;
     size -= (size_t)n;
