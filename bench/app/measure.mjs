@@ -292,16 +292,17 @@ async function keystrokes(app) {
   return { keystroke: median(times), keystrokeWorst: Math.max(...times), unchanged };
 }
 
-/** Ordinary use for `minutes`: search, open an item, close it, go home and back. */
+/**
+ * Ordinary use for `minutes`: search, open an item, close it, go home and back. The first
+ * reading comes after one such lap, so that both readings see a heap that has been through it.
+ */
 async function use(app, pid, minutes) {
   const nav = "//nav[@aria-label = 'Main']";
   const search = () =>
     app.waitFor('the list search box', async () => (await app.driver.findElements(By.css('.vault-search input')))[0]);
-  const start = await settledPss(pid);
-  const until = Date.now() + minutes * 60000;
   let laps = 0;
   let failures = 0;
-  while (Date.now() < until) {
+  const lap = async () => {
     try {
       await (await search()).sendKeys(`${SITES[laps % SITES.length].slice(0, 5).toLowerCase()} ${laps % 50}`);
       await sleep(200);
@@ -323,7 +324,13 @@ async function use(app, pid, minutes) {
       if (failures > 20) throw error;
       await app.click('Vault', { within: nav }).catch(() => {});
     }
-  }
+  };
+  await lap();
+  await waitAllOpened(app);
+  const start = await settledPss(pid);
+  const until = Date.now() + minutes * 60000;
+  while (Date.now() < until) await lap();
+  await waitAllOpened(app);
   const end = await settledPss(pid);
   return { useStart: start, useEnd: end, laps, failures };
 }
