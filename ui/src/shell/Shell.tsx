@@ -38,8 +38,13 @@ export function Shell() {
 
   useEffect(() => {
     let active = true;
-    const readStoredSession = () =>
-      invoke<unknown>('keychain_load_session').then(
+    // A page that starts holds no unlocked vault, so nothing it indexed before may stay
+    // searchable (the host clears it too; this also covers a host that missed the reload).
+    // Both requests leave at once; the first screen waits for the clear to be done.
+    const cleared = invoke('quicksearch_clear_index').catch(() => undefined);
+    void Promise.all([invoke<unknown>('keychain_load_session'), cleared])
+      .then(([stored]) => stored)
+      .then(
         (stored) => {
           if (!active) return;
           if (stored === null || stored === undefined) setState({ phase: 'signedOut' });
@@ -56,11 +61,6 @@ export function Shell() {
           setState({ phase: 'signedOut', notice });
         },
       );
-    // A page that starts holds no unlocked vault, so nothing it indexed before may stay
-    // searchable (the host clears it too; this also covers a host that missed the reload).
-    void invoke('quicksearch_clear_index')
-      .catch(() => undefined)
-      .then(readStoredSession);
     return () => {
       active = false;
     };
