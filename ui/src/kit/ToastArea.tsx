@@ -28,6 +28,12 @@ export function ToastArea({ children }: ToastAreaProps) {
     setToasts((list) => list.filter((toast) => toast.id !== id));
   }, []);
 
+  const removeAll = useCallback(() => {
+    for (const timer of timers.current.values()) clearTimeout(timer);
+    timers.current.clear();
+    setToasts([]);
+  }, []);
+
   const showToast = useCallback(
     (message: string, variant: ToastVariant = 'info') => {
       const id = crypto.randomUUID();
@@ -42,8 +48,8 @@ export function ToastArea({ children }: ToastAreaProps) {
   );
 
   const api = useMemo<ToastApi>(
-    () => ({ toasts, showToast, dismissToast: remove }),
-    [toasts, showToast, remove],
+    () => ({ toasts, showToast, dismissToast: remove, dismissAllToasts: removeAll }),
+    [toasts, showToast, remove, removeAll],
   );
 
   // Registers this area for the plain-function forms; the latest api object is kept in place.

@@ -15,6 +15,8 @@ export interface ToastApi {
   showToast: (message: string, variant?: ToastVariant) => string;
   /** Removes the toast at once (nothing happens if it is already gone). */
   dismissToast: (id: string) => void;
+  /** Removes every toast at once: locking leaves nothing of the vault's work on screen. */
+  dismissAllToasts: () => void;
 }
 
 export const TOAST_DURATION_MS = 5000;

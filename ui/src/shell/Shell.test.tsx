@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge, type FakeBridgeOptions } from '@/bridge/fake';
+import { showToast } from '@/kit';
 import { App } from './App';
 import { startStubService, type StubService } from './stubService';
 
@@ -209,6 +210,16 @@ describe('unlock and lock', () => {
     expect(
       await screen.findByText('Locked, but the saved session could not be removed.'),
     ).toBeInTheDocument();
+  });
+
+  it('leaves no toast of the unlocked vault on the locked screen', async () => {
+    start({ storedSession: stored });
+    await unlock();
+    act(() => void showToast('“Mail” moved to the archive.', 'success'));
+    expect(screen.getByText('“Mail” moved to the archive.')).toBeInTheDocument();
+    await userEvent.setup().click(screen.getByRole('button', { name: 'Lock vault' }));
+    await screen.findByRole('heading', { name: 'Sign in to Orvelle' });
+    expect(screen.queryByText('“Mail” moved to the archive.')).not.toBeInTheDocument();
   });
 
   it('switch account ends the stored session and shows sign-in', async () => {

@@ -30,7 +30,7 @@ export function Shell() {
   useEffect(() => {
     stateRef.current = state;
   }, [state]);
-  const { showToast } = useToast();
+  const { showToast, dismissAllToasts } = useToast();
   const navigate = useNavigate();
   // Set for the rest of the run once the credential store turned out not to be there: sessions
   // then live only in memory, and the sign-in screen says why.
@@ -103,13 +103,15 @@ export function Shell() {
     ]);
     // A lock always locks: the key and session are forgotten even if the store refused.
     const noStore = keyringMissing.current;
+    // A toast may name an item or an account; none of it stays on the locked screen.
+    dismissAllToasts();
     setState(
       noStore ? { phase: 'signedOut', notice: KEYRING_UNAVAILABLE_NOTICE } : { phase: 'signedOut' },
     );
     void navigate('/', { replace: true });
     // Without a store nothing was saved, so nothing is left behind either.
     if (cleared.status === 'rejected' && !noStore) showToast(SESSION_NOT_REMOVED_MESSAGE, 'danger');
-  }, [navigate, showToast]);
+  }, [navigate, showToast, dismissAllToasts]);
 
   const replaceKey = useCallback(async (session: Session, encKey: CryptoKey) => {
     try {
