@@ -24,7 +24,10 @@ scripts/test-packages.sh build
 stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only the unit-test programs are built here: the rest of the tree already ran above, and
 # instrumenting the desktop host and the integration programs would cost minutes for no test.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLE_SANITIZE=ON >/dev/null
+# -O1 with line tables compiles about 2.5 times faster than -O2 -g under the sanitizers and
+# still gives file and line in every report; assertions stay on.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1" \
+  -DORVELLE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$(nproc)" --target orvelle_server_tests orvelle_host_unit_tests \
   orvelle_session_unit_test orvelle_quicksearch_unit_test
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 2 -L unit)
