@@ -118,10 +118,6 @@ WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options
   webkit_settings_set_enable_developer_extras(settings, options.debug);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
-  // Forms and lists need no GPU compositing: without it neither process loads a GL driver (tens
-  // of megabytes each, also with software GL) and the first frame comes sooner.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // A related view takes its automation flag from the view it is related to.
   GObject* view =
