@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import webdriver from 'selenium-webdriver';
 import http from 'selenium-webdriver/http/index.js';
 
-import { processTree, stopPid, waitUntil } from './processes.js';
+import { processTree, stopPid, waitUntil, withinTime } from './processes.js';
 
 const { By, Capabilities, WebDriver } = webdriver;
 
@@ -49,9 +49,10 @@ export class App {
       'webkitgtk:browserOptions': { binary: harness.binaries.app, args: ['--automation', ...args] },
     });
     const before = new Set(processTree(harness.webDriver.pid));
-    const driver = await WebDriver.createSession(
-      new http.Executor(new http.HttpClient(harness.webDriverUrl)),
-      capabilities,
+    const driver = await withinTime(
+      WebDriver.createSession(new http.Executor(new http.HttpClient(harness.webDriverUrl)), capabilities),
+      120000,
+      'WebKitWebDriver to start the program',
     );
     const app = new App(harness, driver);
     app.pid = processTree(harness.webDriver.pid).find((pid) => !before.has(pid)) ?? null;
@@ -261,10 +262,15 @@ export class App {
   /** Ends the WebDriver session; the driver ends the program. */
   async quit() {
     const leftovers = this.pid ? processTree(this.pid).reverse() : [];
+    let stuck = false;
     try {
-      await this.driver.quit();
+      await withinTime(this.driver.quit(), 30000, 'the WebDriver session to end');
+    } catch {
+      stuck = true;
     } finally {
       for (const pid of leftovers) await stopPid(pid);
     }
+    // A session that would not end leaves its server unusable for the next story.
+    if (stuck) await this.harness.restartWebDriver();
   }
 }

@@ -111,3 +111,15 @@ export async function openItem(app, name) {
   await row.click();
   await app.waitForText('Reveal');
 }
+
+/** On the Team screen: creates an organization, invites `email` and returns the invite link. */
+export async function createOrganizationAndInvite(app, orgName, email) {
+  await openScreen(app, 'Team');
+  await app.type('Organization name', orgName);
+  await app.click('Create organization');
+  await app.waitForText('Organization created.');
+  await app.type('Email address', email);
+  await app.click('Invite');
+  await app.waitForText('Invitation sent.');
+  return (await app.element("//*[@aria-label = 'Invite link']", 'the invite link')).getText();
+}

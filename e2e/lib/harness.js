@@ -254,6 +254,12 @@ export class Harness {
     this.service = null;
   }
 
+  /** A WebDriver server that stopped answering is replaced, so the next story starts clean. */
+  async restartWebDriver() {
+    if (this.webDriver) await this.processes.stop(this.webDriver);
+    await this.startWebDriver();
+  }
+
   async startWebDriver() {
     const port = await freePort();
     const driver = this.processes.start('WebKitWebDriver', 'WebKitWebDriver', [`--port=${port}`], {

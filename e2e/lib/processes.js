@@ -145,4 +145,16 @@ export async function waitUntil(check, what, timeoutMs = 30000, intervalMs = 100
   }
 }
 
+/**
+ * Settles like `promise`, or rejects after `ms` with a message naming `what`: a WebDriver
+ * command whose session went bad can otherwise wait for ever.
+ */
+export function withinTime(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`Timed out after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
 export { sleep };

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import { startAgain } from '../lib/desktop.js';
-import { fillItemForm, lock, openScreen, signInToHome } from '../lib/flows.js';
+import { createOrganizationAndInvite, fillItemForm, lock, openScreen, signInToHome } from '../lib/flows.js';
 import { missingPrerequisite } from '../lib/harness.js';
 import { itemKeysOf, keysKeptByProgram, privateKeyOf, registerKeyPair, rsaUnwrap, sealText } from '../lib/keys.js';
 import { assertNothingLeftInTheClear } from '../lib/leaks.js';
@@ -48,14 +48,7 @@ describe('Orvelle desktop: collections and emergency access', { skip: missing ??
 
     await withApp(harness, 'c1-collection-item-opens-for-a-viewer', async (app) => {
       await signInToHome(app, alice, 'Alice');
-      await openScreen(app, 'Team');
-      await app.type('Organization name', orgName);
-      await app.click('Create organization');
-      await app.waitForText('Organization created.');
-      await app.type('Email address', bob.email);
-      await app.click('Invite');
-      await app.waitForText('Invitation sent.');
-      const link = await (await app.element("//*[@aria-label = 'Invite link']", 'the invite link')).getText();
+      const link = await createOrganizationAndInvite(app, orgName, bob.email);
       randomKey(decodeURIComponent(/#key=(.+)$/.exec(link)[1]), 'invite key');
 
       await app.click('Collections');

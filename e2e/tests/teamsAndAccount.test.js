@@ -8,7 +8,15 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { startAgain } from '../lib/desktop.js';
-import { addItem, lock, openItem, openScreen, signInToHome, vaultRows } from '../lib/flows.js';
+import {
+  addItem,
+  createOrganizationAndInvite,
+  lock,
+  openItem,
+  openScreen,
+  signInToHome,
+  vaultRows,
+} from '../lib/flows.js';
 import { missingPrerequisite } from '../lib/harness.js';
 import { openSealed } from '../lib/keys.js';
 import { assertNothingLeftInTheClear } from '../lib/leaks.js';
@@ -71,14 +79,7 @@ describe('Orvelle desktop: the account and working with others', { skip: missing
     let link;
     await withApp(harness, 't1-create-organization-and-invite', async (app) => {
       await signInToHome(app, olivia, 'Olivia');
-      await openScreen(app, 'Team');
-      await app.type('Organization name', orgName);
-      await app.click('Create organization');
-      await app.waitForText('Organization created.');
-      await app.type('Email address', bob.email);
-      await app.click('Invite');
-      await app.waitForText('Invitation sent.');
-      link = await (await app.element("//*[@aria-label = 'Invite link']", 'the invite link')).getText();
+      link = await createOrganizationAndInvite(app, orgName, bob.email);
       await lock(app);
     });
     const parts = /^orvelle:\/\/join-org\/([^?#]+)\?name=Harbour\+%26\+Sons#key=([A-Za-z0-9%]+)$/.exec(link);
