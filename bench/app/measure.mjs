@@ -23,6 +23,14 @@ const subtle = webcrypto.subtle;
 const floorBinary = process.env.BENCH_FLOOR;
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const useMinutes = Number(process.env.BENCH_USE_MINUTES ?? 2);
+// BENCH_LINES=keystroke,memory,… measures only those lines (start, signin, keystroke, memory,
+// growth); unset or "all" measures every line. Starts and seeding a line does not need are skipped.
+const LINES = ['start', 'signin', 'keystroke', 'memory', 'growth'];
+const chosen = (process.env.BENCH_LINES ?? 'all').split(',').map((l) => l.trim()).filter(Boolean);
+for (const line of chosen)
+  if (line !== 'all' && !LINES.includes(line))
+    throw new Error(`BENCH_LINES: unknown line "${line}" (known: all, ${LINES.join(', ')})`);
+const want = (line) => chosen.includes('all') || chosen.includes(line);
 const sizes = { small: 1000, large: 10000 };
 const PASSWORD = 'correct horse battery staple';
 
@@ -224,8 +232,8 @@ async function appRun(harness, binary, user, then) {
   app.pid = pid;
   try {
     await app.findWindows();
-    const signInMemory = await settledPss(pid);
-    const signInParts = pssByName(pid);
+    const signInMemory = want('memory') ? await settledPss(pid) : NaN;
+    const signInParts = want('memory') ? pssByName(pid) : {};
     await driver.executeScript(SIGN_IN_PROBE);
     await signIn(app, user);
     const probe = await waitUntil(
@@ -352,39 +360,45 @@ try {
   });
   await harness.startWebDriver();
 
-  process.stderr.write('seeding 1,000 and 10,000 items…\n');
-  const small = await seededAccount(harness, origin, 'small@example.com', sizes.small);
-  const large = await seededAccount(harness, origin, 'large@example.com', sizes.large);
+  const seedSmall = want('start') || want('signin') || want('memory');
+  const seedLarge = seedSmall || want('keystroke') || want('growth');
+  process.stderr.write(`seeding ${[seedSmall && '1,000', seedLarge && '10,000'].filter(Boolean).join(' and ')} items…\n`);
+  const small = seedSmall ? await seededAccount(harness, origin, 'small@example.com', sizes.small) : null;
+  const large = seedLarge ? await seededAccount(harness, origin, 'large@example.com', sizes.large) : null;
 
   // The program, and with BENCH_COMPARE a second build of it measured in the same rounds.
   const programs = [{ name: 'program', binary: harness.binaries.app }];
   if (process.env.BENCH_COMPARE) programs.push({ name: 'compared', binary: process.env.BENCH_COMPARE });
   const unlocked = async (app, pid) => {
     await waitAllOpened(app);
-    const unlockedMemory = await settledPss(pid);
-    return { unlockedMemory, unlockedParts: pssByName(pid), ...(await keystrokes(app)) };
+    const memory = want('memory') ? { unlockedMemory: await settledPss(pid), unlockedParts: pssByName(pid) } : {};
+    return { ...memory, ...(want('keystroke') ? await keystrokes(app) : {}) };
   };
+  // The floor is needed for the ratios of start and memory; the 1,000-item sign-in only for its line.
+  const withFloor = want('start') || want('memory');
+  const withSmall = want('start') || want('signin') || want('memory');
+  const withLarge = withSmall || want('keystroke');
 
   // Warm-up (page cache, font cache, site data directories), not counted.
-  await floorRun(harness);
-  for (const program of programs) await appRun(harness, program.binary, small);
+  if (withFloor) await floorRun(harness);
+  for (const program of programs) await appRun(harness, program.binary, withSmall ? small : large);
 
   const floors = [];
   for (const program of programs) Object.assign(program, { smalls: [], larges: [] });
-  for (let round = 1; round <= rounds; round++) {
+  for (let round = 1; round <= (withLarge ? rounds : 0); round++) {
     process.stderr.write(`round ${round} of ${rounds}\n`);
-    for (const program of programs) {
-      floors.push(await floorRun(harness));
+    for (const program of withSmall ? programs : []) {
+      if (withFloor) floors.push(await floorRun(harness));
       program.smalls.push(await appRun(harness, program.binary, small));
     }
     for (const program of programs) {
-      floors.push(await floorRun(harness));
+      if (withFloor) floors.push(await floorRun(harness));
       program.larges.push(await appRun(harness, program.binary, large, unlocked));
     }
   }
 
-  const floorMs = median(floors.map((f) => f.ms));
-  const floorMb = median(floors.map((f) => f.memory));
+  const floorMs = withFloor ? median(floors.map((f) => f.ms)) : NaN;
+  const floorMb = withFloor ? median(floors.map((f) => f.memory)) : NaN;
   const f0 = (v) => v.toFixed(0);
   const f1 = (v) => v.toFixed(1);
   const list = (values, f = f0) => values.map(f).join(', ');
@@ -396,9 +410,11 @@ try {
   };
 
   console.log(`Desktop program under Xvfb, ${rounds} interleaved rounds, medians; ${process.env.BENCH_LOAD ?? ''}`);
-  console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
-  console.log(`  by process, MB: ${parts(floors, 'parts')}`);
-  for (const { name, binary, smalls, larges } of programs) {
+  if (withFloor) {
+    console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
+    console.log(`  by process, MB: ${parts(floors, 'parts')}`);
+  }
+  for (const { name, binary, smalls, larges } of withLarge ? programs : []) {
     const all = [...smalls, ...larges];
     const starts = all.map((a) => a.ms);
     const smallRows = smalls.map((a) => a.toFirstRow);
@@ -408,19 +424,27 @@ try {
     console.log('');
     console.log(`${name}: ${binary}`);
     row('measure', 'figure', 'ratio', 'target');
-    row('"Log in" → first row, 1,000 items (no KDF)', `${f0(median(smallRows))} ms`, '', '≤ 600 ms every run', list(smallRows));
-    row('"Log in" → first row, 10,000 items (no KDF)', `${f0(median(largeRows))} ms`, '', '≤ 1,000 ms', list(largeRows));
-    row('  key derivation in those sign-ins', `${f0(median(all.map((a) => a.kdf)))} ms`, '', '(left out above)');
-    row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
-      larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
-    row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
-    row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
-    row('cold start → sign-in screen painted', `${f0(median(starts))} ms`, `${(median(starts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(starts));
-    console.log(`  by process, MB: sign-in: ${parts(all, 'signInParts')}`);
-    console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
+    if (want('signin')) {
+      row('"Log in" → first row, 1,000 items (no KDF)', `${f0(median(smallRows))} ms`, '', '≤ 600 ms every run', list(smallRows));
+      row('"Log in" → first row, 10,000 items (no KDF)', `${f0(median(largeRows))} ms`, '', '≤ 1,000 ms', list(largeRows));
+      row('  key derivation in those sign-ins', `${f0(median(all.map((a) => a.kdf)))} ms`, '', '(left out above)');
+    }
+    if (want('keystroke'))
+      row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
+        larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
+    if (want('memory')) {
+      row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
+      row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
+    }
+    if (want('start'))
+      row('cold start → sign-in screen painted', `${f0(median(starts))} ms`, `${(median(starts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(starts));
+    if (want('memory')) {
+      console.log(`  by process, MB: sign-in: ${parts(all, 'signInParts')}`);
+      console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
+    }
   }
 
-  if (useMinutes > 0) {
+  if (useMinutes > 0 && want('growth')) {
     process.stderr.write(`${useMinutes} minutes of use…\n`);
     const growth = await appRun(harness, programs[0].binary, large, async (app, pid) => {
       await waitAllOpened(app);

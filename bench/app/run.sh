@@ -6,6 +6,8 @@
 #   BENCH_ROUNDS (default 3) interleaved rounds; BENCH_USE_MINUTES (default 2; 10 for the full
 #   memory-growth figure, 0 to skip) of use for memory growth; BENCH_COMPARE=BINARY measures a
 #   second build of the program in the same rounds (before and after a change).
+#   BENCH_LINES=keystroke (or a comma list of start, signin, keystroke, memory, growth) measures
+#   only those lines and skips the starts and seeding they do not need; default all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
