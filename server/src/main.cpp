@@ -1,5 +1,6 @@
 // orvelle-vault-service: serves the vault API and the local website, or creates an account or
 // an organization awaiting its owner.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -116,7 +117,17 @@ int create_organization(orvelle::Options& o) {
   return 0;
 }
 
+// An item list answer is about a megabyte per thousand items. By default glibc gives a block of
+// that size its own mapping, or trims it from a thread's heap once freed, so every list wrote
+// into fresh pages and paid a page fault per 4 KiB (about a seventh of the service's CPU under
+// concurrent lists). Freed blocks up to these sizes now stay in the heap for the next answer.
+void keep_large_blocks_for_reuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 int serve(orvelle::Options& o) {
+  keep_large_blocks_for_reuse();
   auto db = orvelle::storage::open_database(o.db_path, o.db_pool);
   orvelle::Clock clock;
   std::unique_ptr<orvelle::Service> service;
