@@ -74,8 +74,20 @@ export function filterItems<T extends Pick<VaultItem, 'type' | 'data'>>(
   );
 }
 
+// List rows show dates of a few hundred days over and over; formatting one costs far more than
+// looking up the day's text.
+const shortDates = new Map<number, string>();
+
 /** The date of `updatedAt` without time, in the user's locale; blank when absent or unparsable. */
 export function shortDate(value: string | null, locale?: string): string {
   const date = parseDate(value);
-  return date ? formatDate(date, locale) : '';
+  if (!date) return '';
+  if (locale !== undefined) return formatDate(date, locale);
+  const day = date.getFullYear() * 10000 + date.getMonth() * 100 + date.getDate();
+  let text = shortDates.get(day);
+  if (text === undefined) {
+    if (shortDates.size >= 5000) shortDates.clear();
+    shortDates.set(day, (text = formatDate(date)));
+  }
+  return text;
 }

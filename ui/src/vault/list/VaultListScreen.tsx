@@ -4,14 +4,8 @@ import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
 import { useRouteContext, type VaultSearchState } from '@/shell';
 import { GeneratorPanel } from '../generator';
 import { ItemRow } from './ItemRow';
-import {
-  filterItems,
-  isActive,
-  ITEM_TYPES,
-  searchText,
-  useVaultItems,
-  type VaultItem,
-} from '../items';
+import { isActive, ITEM_TYPES, useVaultItems, type VaultItem } from '../items';
+import { ListSearch } from './listSearch';
 import '../vault.css';
 
 /** What the dialogs shown over the list use to make it load again. */
@@ -48,14 +42,11 @@ export function VaultListScreen() {
     () => (state.status === 'ready' ? state.items.filter(isActive) : []),
     [state],
   );
-  // Lower-cased texts made once per load, so a keystroke is one substring test per item. The
+  // Search texts made once per load; typing on looks only through the matches so far. The
   // filter runs in the keystroke's own render: with at most a page of rows to draw, it fits in a
   // frame even at 10,000 items, where deferring it cost a frame or two before rows changed.
-  const texts = useMemo(() => active.map((item) => searchText(item)), [active]);
-  const visible = useMemo(
-    () => filterItems(active, typeFilter, search, (_, index) => texts[index] ?? ''),
-    [active, typeFilter, search, texts],
-  );
+  const finder = useMemo(() => new ListSearch(active), [active]);
+  const visible = useMemo(() => finder.results(typeFilter, search), [finder, typeFilter, search]);
 
   return (
     <div className="vault-page">
@@ -151,8 +142,10 @@ function PagedRows({ items }: { items: VaultItem[] }) {
   return (
     <>
       <div className="vault-list" data-testid="vault-list">
-        {items.slice(0, count).map((item) => (
-          <ItemRow key={String(item.id)} item={item} />
+        {/* Keyed by place: a keystroke that changes the rows fills the rows already drawn with
+            other items, instead of taking them all down and building new ones. */}
+        {items.slice(0, count).map((item, place) => (
+          <ItemRow key={place} item={item} />
         ))}
       </div>
       {hasMore && (
