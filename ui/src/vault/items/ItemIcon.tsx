@@ -1,3 +1,4 @@
+import type { ReactElement } from 'react';
 import {
   BankIcon,
   CarIcon,
@@ -25,7 +26,7 @@ import {
   type IconComponent,
 } from '@/kit';
 import { BrandGlyph } from './BrandGlyph';
-import { brandForDomain, brandGlyphKeepsColours } from './brands';
+import { type Brand, brandForDomain, brandGlyphKeepsColours } from './brands';
 import { itemTypeInfo, typeColor, type TypeIconName } from './itemTypes';
 import { fieldText, type ItemPayload } from './vaultItem';
 
@@ -86,7 +87,10 @@ export function ItemIcon({
   size?: number;
 }) {
   const brand = type === 'login' ? brandForDomain(fieldText(data, 'domain')) : null;
-  if (!brand) return <TypeTile type={type} size={size} />;
+  return brand ? <BrandTile brand={brand} size={size} /> : <TypeTile type={type} size={size} />;
+}
+
+function BrandTile({ brand, size }: { brand: Brand; size: number }) {
   const ink = brandGlyphKeepsColours(brand) ? '#000000' : '#ffffff';
   return (
     <span
@@ -98,6 +102,28 @@ export function ItemIcon({
       <BrandGlyph brand={brand.id} ink={ink} size={Math.round(size * 0.62)} />
     </span>
   );
+}
+
+// One element per icon drawn: a row that shows another item with the same icon hands React the
+// same element, which it then skips. The elements hold a type or a brand, never item data.
+const iconElements = new Map<string, ReactElement>();
+
+/** What `<ItemIcon>` draws for the item, the same element whenever the icon is the same. */
+export function itemIconElement(type: string, data: ItemPayload, size = 30): ReactElement {
+  const brand = type === 'login' ? brandForDomain(fieldText(data, 'domain')) : null;
+  const key = `${brand ? `brand:${brand.id}` : `type:${type}`}:${size}`;
+  let element = iconElements.get(key);
+  if (!element) {
+    // Unknown type names from records are kept too, within bounds.
+    if (iconElements.size >= 500) iconElements.clear();
+    element = brand ? (
+      <BrandTile brand={brand} size={size} />
+    ) : (
+      <TypeTile type={type} size={size} />
+    );
+    iconElements.set(key, element);
+  }
+  return element;
 }
 
 /** The seconds left of a one-time code as a ring that empties as the window runs out. */

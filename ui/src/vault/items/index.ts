@@ -1,6 +1,6 @@
 // Vault items: the model, its encryption records and API, item types, shared hooks and icons.
 export { ageInDays, OLD_AFTER_DAYS, passwordHealth, recentItems } from './health';
-export { CountdownRing, ItemIcon, TypeTile, typeTint } from './ItemIcon';
+export { CountdownRing, ItemIcon, itemIconElement, TypeTile, typeTint } from './ItemIcon';
 export {
   filterItems,
   greetingName,

@@ -1,10 +1,9 @@
-import { memo } from 'react';
-import { Link } from 'react-router-dom';
+import { memo, type MouseEvent, type ReactElement } from 'react';
 import {
   CountdownRing,
   displayName,
   fieldText,
-  ItemIcon,
+  itemIconElement,
   itemTypeInfo,
   secondLine,
   shortDate,
@@ -22,11 +21,27 @@ export function TypeBadge({ type }: { type: string }) {
   );
 }
 
+// One badge element per type, which React skips when a row shows another item of its type.
+const badges = new Map<string, ReactElement>();
+
+function badgeElement(type: string): ReactElement {
+  let badge = badges.get(type);
+  if (!badge) {
+    if (badges.size >= 500) badges.clear();
+    badges.set(type, (badge = <TypeBadge type={type} />));
+  }
+  return badge;
+}
+
+/**
+ * A row is a plain link: the list opens it in the app (`openRowLink`). A keystroke redraws a
+ * page of rows, and a router link per row cost more than the rest of the row together.
+ */
 function RowBody({ item, icon, line }: { item: VaultItem; icon: React.ReactNode; line: string }) {
   return (
-    <Link
+    <a
       className="vault-row"
-      to={`/vault/items/${encodeURIComponent(String(item.id))}`}
+      href={`/vault/items/${encodeURIComponent(String(item.id))}`}
       data-testid="vault-row"
     >
       {icon}
@@ -34,10 +49,25 @@ function RowBody({ item, icon, line }: { item: VaultItem; icon: React.ReactNode;
         <span className="vault-row__name">{displayName(item)}</span>
         {line !== '' && <span className="vault-row__sub">{line}</span>}
       </span>
-      <TypeBadge type={item.type} />
+      {badgeElement(item.type)}
       <span className="vault-row__date">{shortDate(item.updatedAt)}</span>
-    </Link>
+    </a>
   );
+}
+
+/**
+ * The list's click handler: a plain click on a row opens it through the router, as a router link
+ * would; a click with a modifier or another button is left to the web view.
+ */
+export function openRowLink(event: MouseEvent<HTMLElement>, navigate: (to: string) => void) {
+  if (event.defaultPrevented || event.button !== 0) return;
+  if (event.metaKey || event.altKey || event.ctrlKey || event.shiftKey) return;
+  const row = (event.target as Element).closest?.('a.vault-row');
+  if (!row || !event.currentTarget.contains(row)) return;
+  const to = row.getAttribute('href');
+  if (to === null) return;
+  event.preventDefault();
+  navigate(to);
 }
 
 /** A one-time-code row runs its own ticker, stopped when the row goes away. */
@@ -60,10 +90,6 @@ function TotpRow({ item }: { item: VaultItem }) {
 export const ItemRow = memo(function ItemRow({ item }: { item: VaultItem }) {
   if (item.type === 'totp') return <TotpRow item={item} />;
   return (
-    <RowBody
-      item={item}
-      icon={<ItemIcon type={item.type} data={item.data} size={36} />}
-      line={secondLine(item)}
-    />
+    <RowBody item={item} icon={itemIconElement(item.type, item.data, 36)} line={secondLine(item)} />
   );
 });

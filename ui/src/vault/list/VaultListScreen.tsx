@@ -3,7 +3,7 @@ import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
 import { useRouteContext, type VaultSearchState } from '@/shell';
 import { GeneratorPanel } from '../generator';
-import { ItemRow } from './ItemRow';
+import { ItemRow, openRowLink } from './ItemRow';
 import { isActive, ITEM_TYPES, useVaultItems, type VaultItem } from '../items';
 import { ListSearch } from './listSearch';
 import '../vault.css';
@@ -122,6 +122,7 @@ export function VaultListScreen() {
 
 /** The first rows at once, more as the end of the list scrolls into view. */
 function PagedRows({ items }: { items: VaultItem[] }) {
+  const navigate = useNavigate();
   const [paging, setPaging] = useState({ items, count: PAGE_SIZE });
   // A new result starts again at the first page; rows that stay keep their rendered form.
   if (paging.items !== items) setPaging({ items, count: PAGE_SIZE });
@@ -141,7 +142,11 @@ function PagedRows({ items }: { items: VaultItem[] }) {
   }, [hasMore, count]);
   return (
     <>
-      <div className="vault-list" data-testid="vault-list">
+      <div
+        className="vault-list"
+        data-testid="vault-list"
+        onClick={(event) => openRowLink(event, navigate)}
+      >
         {/* Keyed by place: a keystroke that changes the rows fills the rows already drawn with
             other items, instead of taking them all down and building new ones. */}
         {items.slice(0, count).map((item, place) => (
