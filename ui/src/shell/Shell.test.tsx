@@ -5,6 +5,7 @@ import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge, type FakeBridgeOptions } from '@/bridge/fake';
 import { showToast } from '@/kit';
 import { App } from './App';
+import { readStartStateEarly } from './startState';
 import { startStubService, type StubService } from './stubService';
 
 // Generous waits: a busy machine may take a while to derive keys and render.
@@ -100,6 +101,16 @@ describe('start-up', () => {
     expect(bridge.quickSearchIndex).toEqual([]);
     const commands = bridge.calls.flatMap((m) => (m.op === 'invoke' ? [m.command] : []));
     expect(commands.slice(1, 3)).toEqual(['quicksearch_clear_index', 'keychain_load_session']);
+  });
+
+  it('takes the read the page entry made before the first render, asking only once', async () => {
+    const bridge = createFakeBridge({ apiUrl: service.apiUrl, storedSession: stored });
+    installBridge(bridge);
+    readStartStateEarly();
+    render(<App />);
+    await screen.findByRole('heading', { name: 'Welcome back' });
+    expect(bridge.commandCalls('keychain_load_session')).toHaveLength(1);
+    expect(bridge.commandCalls('quicksearch_clear_index')).toHaveLength(1);
   });
 
   it('asks for the password of the stored account, never opening the vault directly', async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { logout } from '@/api';
 import { SignInScreen, UnlockScreen } from '@/auth';
@@ -6,9 +6,10 @@ import { invoke } from '@/bridge';
 import { useToast } from '@/kit';
 import { KEYRING_UNAVAILABLE_NOTICE, isKeyringUnavailable } from './keyring';
 import { LoadingScreen } from './LoadingScreen';
-import { MainLayout } from './MainLayout';
 import { ShellActionsContext, type ShellActions } from './ShellContext';
 import { isSession, type Session } from './session';
+import { takeStartState } from './startState';
+import { UnlockedLayout, preloadUnlockedLayout } from './unlockedLayout';
 
 type ShellState =
   | { phase: 'loading' }
@@ -38,33 +39,46 @@ export function Shell() {
 
   useEffect(() => {
     let active = true;
-    // A page that starts holds no unlocked vault, so nothing it indexed before may stay
-    // searchable (the host clears it too; this also covers a host that missed the reload).
-    // Both requests leave at once; the first screen waits for the clear to be done.
-    const cleared = invoke('quicksearch_clear_index').catch(() => undefined);
-    void Promise.all([invoke<unknown>('keychain_load_session'), cleared])
-      .then(([stored]) => stored)
-      .then(
-        (stored) => {
-          if (!active) return;
-          if (stored === null || stored === undefined) setState({ phase: 'signedOut' });
-          else if (isSession(stored)) setState({ phase: 'locked', session: stored });
-          else setState({ phase: 'signedOut', notice: UNREADABLE_SESSION_NOTICE });
-        },
-        (error: unknown) => {
-          // Neither a damaged record nor a missing store may leave the window loading.
-          if (!active) return;
-          keyringMissing.current = isKeyringUnavailable(error);
-          const notice = keyringMissing.current
-            ? KEYRING_UNAVAILABLE_NOTICE
-            : UNREADABLE_SESSION_NOTICE;
-          setState({ phase: 'signedOut', notice });
-        },
-      );
+    // The first screen waits for the stored session and for the quick-search index to be empty.
+    void takeStartState().then(
+      (stored) => {
+        if (!active) return;
+        if (stored === null || stored === undefined) setState({ phase: 'signedOut' });
+        else if (isSession(stored)) setState({ phase: 'locked', session: stored });
+        else setState({ phase: 'signedOut', notice: UNREADABLE_SESSION_NOTICE });
+      },
+      (error: unknown) => {
+        // Neither a damaged record nor a missing store may leave the window loading.
+        if (!active) return;
+        keyringMissing.current = isKeyringUnavailable(error);
+        const notice = keyringMissing.current
+          ? KEYRING_UNAVAILABLE_NOTICE
+          : UNREADABLE_SESSION_NOTICE;
+        setState({ phase: 'signedOut', notice });
+      },
+    );
     return () => {
       active = false;
     };
   }, []);
+
+  // The unlocked window's code is fetched once the user starts on the sign-in or unlock screen
+  // (a key or a click), not before its first paint.
+  const waitingForUser = state.phase === 'signedOut' || state.phase === 'locked';
+  useEffect(() => {
+    if (!waitingForUser) return;
+    const preload = () => {
+      stop();
+      preloadUnlockedLayout().catch(() => undefined);
+    };
+    const stop = () => {
+      document.removeEventListener('keydown', preload, true);
+      document.removeEventListener('pointerdown', preload, true);
+    };
+    document.addEventListener('keydown', preload, true);
+    document.addEventListener('pointerdown', preload, true);
+    return stop;
+  }, [waitingForUser]);
 
   // The record is stored before the vault opens; a failed save leaves everything as it was,
   // unless there is no store at all: then the vault opens for this run only.
@@ -75,6 +89,9 @@ export function Shell() {
       if (!isKeyringUnavailable(error)) throw error;
       keyringMissing.current = true;
     }
+    // Normally loaded while the password was typed; if not, the screen waits here rather than
+    // going blank (a failed load is tried again as the layout renders).
+    await preloadUnlockedLayout().catch(() => undefined);
     const previous = stateRef.current;
     setState({ phase: 'unlocked', session, encKey });
     // The stored token was replaced: end it at the service, without waiting or caring.
@@ -149,7 +166,11 @@ export function Shell() {
       {state.phase === 'locked' && (
         <UnlockScreen session={state.session} onUnlock={unlock} onSwitchAccount={lock} />
       )}
-      {state.phase === 'unlocked' && <MainLayout session={state.session} encKey={state.encKey} />}
+      {state.phase === 'unlocked' && (
+        <Suspense fallback={<LoadingScreen />}>
+          <UnlockedLayout session={state.session} encKey={state.encKey} />
+        </Suspense>
+      )}
     </ShellActionsContext.Provider>
   );
 }

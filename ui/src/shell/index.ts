@@ -1,5 +1,6 @@
 export type { Session, RouteContext } from './session';
 export { isSession } from './session';
+export { readStartStateEarly } from './startState';
 export {
   RouteContextContext,
   ShellActionsContext,
