@@ -70,12 +70,6 @@ read -r _ _ w h <<<"$(geometry "$QUICK")"
 is_hidden "$QUICK" || fail "quick-search window is not hidden at start"
 pass "quick-search window \"Orvelle Quick Search\" 560 x 52, hidden at start"
 
-# The quick-search view is related to the main one: both pages share one web process.
-wait_until 20 pgrep -P "$APP" -f WebKitWebProcess || fail "no web process"
-web_processes=$(pgrep -P "$APP" -c -f WebKitWebProcess || true)
-((web_processes == 1)) || fail "$web_processes web processes for two windows"
-pass "both pages share one web process"
-
 # --- the shortcut toggles ------------------------------------------------------------------------
 # The grab is taken right after the windows are created; retry the first press until it lands.
 wait_until 20 sh -c "xdotool key ctrl+shift+k; sleep 0.5; xwininfo -id $QUICK | grep -q IsViewable" ||
@@ -97,6 +91,13 @@ xdotool key ctrl+shift+k
 wait_until 10 is_viewable "$QUICK" || fail "third press did not show the quick-search window"
 wait_until 10 is_active "$QUICK" || fail "third press did not focus the quick-search window"
 pass "press 3: shown and focused again"
+
+# The quick-search view is related to the main one: both pages share one web process. Its page
+# loads a moment after the main page, or when the window is first shown: by now it has.
+wait_until 20 pgrep -P "$APP" -f WebKitWebProcess || fail "no web process"
+web_processes=$(pgrep -P "$APP" -c -f WebKitWebProcess || true)
+((web_processes == 1)) || fail "$web_processes web processes for two windows"
+pass "both pages share one web process"
 
 # --- focus loss hides it -------------------------------------------------------------------------
 xdotool windowactivate "$MAIN"

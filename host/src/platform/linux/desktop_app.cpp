@@ -60,8 +60,10 @@ void run_in_background(std::function<void()> work, std::function<void()> then) {
 }
 #endif
 
-
 constexpr char kStartFailure[] = "error while running Orvelle desktop";
+
+// How long after the main page has loaded the quick-search page follows it.
+constexpr guint kQuickSearchPageDelayMs = 1000;
 
 struct StartOptions {
   bool debug = false;       // dev tools and the context menu
@@ -87,6 +89,7 @@ class DesktopApp {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+  static void on_main_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   void start();  // windows and the start-up hook, once
   void create_window(const WindowConfig& config);
@@ -96,6 +99,7 @@ class DesktopApp {
   void request_lock(LockReason reason);
   void show_quick_search();
   void grab_shortcut_x11();
+  void load_quick_search_page();
 
   StartOptions options_;
   // Shell services, in the order they are added.
@@ -133,6 +137,7 @@ class DesktopApp {
   WebKitWebContext* context_ = nullptr;
   bool started_ = false;
   bool main_handed_to_driver_ = false;
+  gulong main_load_handler_ = 0;  // waits for the main page before the quick-search page loads
   int exit_status_ = EXIT_SUCCESS;
 };
 
@@ -221,6 +226,14 @@ void DesktopApp::start() {
       g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
     for (const auto& config : kWindowTable) create_window(config);
+    // The quick-search page has nothing to offer before the first unlock: it loads a moment
+    // after the main page has, so the main page's first screen has the shared web process to
+    // itself. Showing the window sooner loads it at once.
+    if (WebWindow* main = windows_.web_window(kMainWindow))
+      main_load_handler_ =
+          g_signal_connect(main->view(), "load-changed", G_CALLBACK(on_main_load_changed), this);
+    else
+      load_quick_search_page();
   } catch (const std::exception& e) {
     fail(e);
     return;
@@ -236,14 +249,36 @@ void DesktopApp::create_window(const WindowConfig& config) {
   WebWindow* main = windows_.web_window(kMainWindow);
   WebWindow* quicksearch = windows_.web_window(kQuickSearchWindow);
   WebWindow* related = config.label == kMainWindow ? quicksearch : main;
-  WebWindowOptions options{application_, context_, related ? related->view() : nullptr,
-                           options_.debug, options_.automation};
+  WebWindowOptions options{application_,
+                           context_,
+                           related ? related->view() : nullptr,
+                           options_.debug,
+                           options_.automation,
+                           config.label != kMainWindow};
   windows_.add(std::make_unique<WebWindow>(
       config, options,
       [this](const std::string& label, const std::string& json, ReplyFn reply) {
         bridge_.handle(label, json, std::move(reply));
       },
       [this](const std::string& label, WindowEvent event) { on_window_event(label, event); }));
+}
+
+void DesktopApp::on_main_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* self = static_cast<DesktopApp*>(data);
+  g_signal_handler_disconnect(view, self->main_load_handler_);
+  self->main_load_handler_ = 0;
+  g_timeout_add(
+      kQuickSearchPageDelayMs,
+      [](gpointer app) -> gboolean {
+        static_cast<DesktopApp*>(app)->load_quick_search_page();
+        return G_SOURCE_REMOVE;
+      },
+      self);
+}
+
+void DesktopApp::load_quick_search_page() {
+  if (WebWindow* quick = windows_.web_window(kQuickSearchWindow)) quick->load_page();
 }
 
 void DesktopApp::on_window_event(const std::string& label, WindowEvent event) {

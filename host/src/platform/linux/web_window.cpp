@@ -41,11 +41,14 @@ constexpr guint kReleaseDelaySeconds = 2;
 void release_freed_heap_soon(std::size_t exchanged_bytes) {
   static guint pending = 0;
   if (exchanged_bytes < kLargeExchangeBytes || pending != 0) return;
-  pending = g_timeout_add_seconds(kReleaseDelaySeconds, [](gpointer) -> gboolean {
-    pending = 0;
-    malloc_trim(0);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  pending = g_timeout_add_seconds(
+      kReleaseDelaySeconds,
+      [](gpointer) -> gboolean {
+        pending = 0;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 // Holds a page's pending reply; answers it once, or with an error if the host drops it.
@@ -100,6 +103,7 @@ GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options,
                      MessageFn on_message, EventFn on_event)
     : label_(config.label),
+      page_url_(page_url(config.page)),
       resizable_(config.resizable),
       on_message_(std::move(on_message)),
       on_event_(std::move(on_event)) {
@@ -167,7 +171,7 @@ WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_window_close), window_);
 
   gtk_widget_show(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, page_url(config.page).c_str());
+  if (!options.load_later) load_page();
   if (config.visible_at_start)
     gtk_widget_show(GTK_WIDGET(window_));
   else
@@ -278,7 +282,17 @@ GtkWindow* WebWindow::checked_window() const {
   return window_;
 }
 
-void WebWindow::show() { gtk_widget_show(GTK_WIDGET(checked_window())); }
+void WebWindow::load_page() {
+  if (page_requested_ || !view_) return;
+  page_requested_ = true;
+  webkit_web_view_load_uri(view_, page_url_.c_str());
+}
+
+void WebWindow::show() {
+  GtkWindow* window = checked_window();
+  load_page();  // a window shown before its page was due shows it loading, not blank
+  gtk_widget_show(GTK_WIDGET(window));
+}
 void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(checked_window())); }
 void WebWindow::close() { gtk_window_close(checked_window()); }
 

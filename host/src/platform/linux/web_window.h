@@ -19,6 +19,7 @@ struct WebWindowOptions {
   WebKitWebView* related_view;  // shares this view's web process when given
   bool debug;                   // dev tools and context menu
   bool automation;              // the view may be driven by WebDriver
+  bool load_later;              // the page loads on load_page() or when first shown
 };
 
 class WebWindow : public WindowHandle {
@@ -36,6 +37,8 @@ class WebWindow : public WindowHandle {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
   bool alive() const { return window_ != nullptr; }
+  // Loads the window's page, once (at construction unless the window was made to load later).
+  void load_page();
 
   void show() override;
   void hide() override;
@@ -67,6 +70,8 @@ class WebWindow : public WindowHandle {
   void run_script(const std::string& script);
 
   std::string label_;
+  std::string page_url_;
+  bool page_requested_ = false;
   bool resizable_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
