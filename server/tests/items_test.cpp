@@ -47,6 +47,7 @@ TEST(Items, TheListIsTheTextOfEachRecordReadAlone) {
   server.request("PATCH", "/api/vault/items/" + archived + "/archive", std::nullopt, token);
   std::string work = server.post("/api/vaults", {{"name", "Work"}}, token).json["data"]["id"];
   server.db().execute("INSERT INTO item_vaults (item_id, vault_id) VALUES (?, ?)", {awkward, work});
+  server.db().execute("DELETE FROM item_vaults WHERE item_id = ?", {plain});
   // Text the service's own checks would refuse, stored directly.
   server.db().execute(
       "UPDATE items SET type = ?, ciphertext = ?, iv = ? WHERE id = ?",
@@ -70,6 +71,7 @@ TEST(Items, TheListIsTheTextOfEachRecordReadAlone) {
   ASSERT_EQ(by_id.size(), 3u);
   EXPECT_EQ(by_id[awkward]["type"], "qu\"o\\te\t\x01");
   EXPECT_EQ(by_id[awkward]["vault_ids"].size(), 2u);
+  EXPECT_EQ(by_id[plain]["vault_ids"], nlohmann::json::array());
   EXPECT_FALSE(by_id[archived]["archived_at"].is_null());
   EXPECT_TRUE(by_id[plain]["archived_at"].is_null());
 }

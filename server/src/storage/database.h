@@ -38,6 +38,25 @@ class Row {
 
 using Params = std::vector<Value>;
 
+// A result row read in place: valid only inside the callback that receives it.
+class RowView {
+ public:
+  virtual ~RowView() = default;
+  virtual bool is_null(std::size_t i) const = 0;
+  virtual std::string_view text(std::size_t i) const = 0;
+};
+
+// A stored Row seen through the RowView interface.
+class StoredRowView : public RowView {
+ public:
+  explicit StoredRowView(const Row& row) : row_(row) {}
+  bool is_null(std::size_t i) const override { return row_.is_null(i); }
+  std::string_view text(std::size_t i) const override { return row_.text(i); }
+
+ private:
+  const Row& row_;
+};
+
 // Raised for any storage failure. Its text is for the log, never for a response.
 class StorageError : public std::runtime_error {
  public:
@@ -61,6 +80,13 @@ class Database {
  public:
   virtual ~Database() = default;
   virtual std::vector<Row> query(std::string_view sql, const Params& params = {}) = 0;
+  // Hands every result row to `each` as it is read, for large reads whose rows are only passed
+  // on (an engine may skip copying them out). `each` must not use the database: the engine may
+  // hold a connection or a lock meanwhile. This default reads the rows first.
+  virtual void for_each_row(std::string_view sql, const Params& params,
+                            const std::function<void(const RowView&)>& each) {
+    for (const auto& row : query(sql, params)) each(StoredRowView(row));
+  }
   // Runs a statement that returns no rows; answers the number of rows it changed.
   virtual std::int64_t execute(std::string_view sql, const Params& params = {}) = 0;
   // Runs `work` atomically: everything or nothing. Nested calls join the outer transaction.

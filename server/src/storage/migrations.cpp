@@ -316,6 +316,12 @@ const std::vector<Migration>& all_migrations() {
        {
            "CREATE INDEX items_user_newest ON items (user_id, created_at DESC, id)",
        }},
+      // Whether an account has anything archived or trashed long enough to move on is asked
+      // before every read of its items: answered from this index, not by reading every item.
+      {9,
+       {
+           "CREATE INDEX items_user_retention ON items (user_id, deleted_at, archived_at)",
+       }},
   };
   return migrations;
 }

@@ -18,8 +18,7 @@ namespace {
   throw StorageError(text);
 }
 
-// Binds `params` to `stmt` and steps it to the end; the statement stays the caller's.
-std::vector<Row> step_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+void bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     int index = static_cast<int>(i + 1);
     int rc = std::visit(
@@ -37,13 +36,23 @@ std::vector<Row> step_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params)
         params[i]);
     if (rc != SQLITE_OK) fail(db, "bind");
   }
+}
 
-  std::vector<Row> rows;
-  int columns = sqlite3_column_count(stmt);
+// Steps a bound statement to the end, calling `each` with it on every row.
+template <typename Each>
+void step_each(sqlite3* db, sqlite3_stmt* stmt, Each&& each) {
   for (;;) {
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_DONE) return;
     if (rc != SQLITE_ROW) fail(db, "step");
+    each();
+  }
+}
+
+std::vector<Row> copy_rows(sqlite3* db, sqlite3_stmt* stmt) {
+  std::vector<Row> rows;
+  int columns = sqlite3_column_count(stmt);
+  step_each(db, stmt, [&] {
     std::vector<Value> values;
     values.reserve(columns);
     for (int c = 0; c < columns; ++c) {
@@ -61,9 +70,27 @@ std::vector<Row> step_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params)
       }
     }
     rows.emplace_back(std::move(values));
-  }
+  });
   return rows;
 }
+
+// The current row of a statement, read where SQLite keeps it.
+class StatementRowView : public RowView {
+ public:
+  explicit StatementRowView(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  bool is_null(std::size_t i) const override {
+    return sqlite3_column_type(stmt_, static_cast<int>(i)) == SQLITE_NULL;
+  }
+  std::string_view text(std::size_t i) const override {
+    // Text first, then its length: the conversion to text may change the length.
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, static_cast<int>(i)));
+    if (text == nullptr) return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, static_cast<int>(i)))};
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
 
 // Puts a cached statement back to its initial state however its use ends, which also ends the
 // read it holds open.
@@ -199,7 +226,7 @@ void SqliteDatabase::exec_plain(const char* sql) {
   }
 }
 
-std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& params) {
+void SqliteDatabase::read(std::string_view sql, const Params& params, const StatementUse& use) {
   if (max_readers_ > 0 && !in_own_transaction()) {
     if (auto taken = take_reader()) {
       struct Lease {
@@ -212,28 +239,44 @@ std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& param
       sqlite3_stmt* stmt = lease.reader->statements.get(db, sql);
       if (stmt != nullptr && sqlite3_stmt_readonly(stmt)) {
         ResetAfterUse reset{stmt};
-        return step_all(db, stmt, params);
+        bind_all(db, stmt, params);
+        use(db, stmt);
+        return;
       }
     }
   }
-  return run(sql, params, nullptr);
+  run(sql, params, nullptr, use);
+}
+
+std::vector<Row> SqliteDatabase::query(std::string_view sql, const Params& params) {
+  std::vector<Row> rows;
+  read(sql, params, [&](sqlite3* db, sqlite3_stmt* stmt) { rows = copy_rows(db, stmt); });
+  return rows;
+}
+
+void SqliteDatabase::for_each_row(std::string_view sql, const Params& params,
+                                  const std::function<void(const RowView&)>& each) {
+  read(sql, params, [&](sqlite3* db, sqlite3_stmt* stmt) {
+    StatementRowView row(stmt);
+    step_each(db, stmt, [&] { each(row); });
+  });
 }
 
 std::int64_t SqliteDatabase::execute(std::string_view sql, const Params& params) {
   std::int64_t changes = 0;
-  run(sql, params, &changes);
+  run(sql, params, &changes, [](sqlite3* db, sqlite3_stmt* stmt) { step_each(db, stmt, [] {}); });
   return changes;
 }
 
-std::vector<Row> SqliteDatabase::run(std::string_view sql, const Params& params,
-                                     std::int64_t* changes) {
+void SqliteDatabase::run(std::string_view sql, const Params& params, std::int64_t* changes,
+                         const StatementUse& use) {
   std::lock_guard lock(mutex_);
   sqlite3_stmt* stmt = statements_->get(db_, sql);
   if (stmt == nullptr) fail(db_, "prepare");
   ResetAfterUse reset{stmt};
-  auto rows = step_all(db_, stmt, params);
+  bind_all(db_, stmt, params);
+  use(db_, stmt);
   if (changes) *changes = sqlite3_changes64(db_);
-  return rows;
 }
 
 void SqliteDatabase::transaction(const std::function<void()>& work) {

@@ -16,6 +16,7 @@
 #include "storage/database.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace orvelle::storage {
 
@@ -29,6 +30,8 @@ class SqliteDatabase : public Database {
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
   std::vector<Row> query(std::string_view sql, const Params& params = {}) override;
+  void for_each_row(std::string_view sql, const Params& params,
+                    const std::function<void(const RowView&)>& each) override;
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;
   void transaction(const std::function<void()>& work) override;
   // BEGIN IMMEDIATE already keeps every other writer, in any process, out of the transaction.
@@ -37,7 +40,12 @@ class SqliteDatabase : public Database {
  private:
   struct Reader;
   struct Statements;
-  std::vector<Row> run(std::string_view sql, const Params& params, std::int64_t* changes);
+  using StatementUse = std::function<void(sqlite3*, sqlite3_stmt*)>;
+  // Prepares and binds `sql`, and gives the statement to `use`: on a read-only connection when it
+  // only reads and this thread has no transaction open, otherwise on the writer under its lock.
+  void read(std::string_view sql, const Params& params, const StatementUse& use);
+  void run(std::string_view sql, const Params& params, std::int64_t* changes,
+           const StatementUse& use);
   void exec_plain(const char* sql);
   bool in_own_transaction() const;
   std::unique_ptr<Reader> take_reader();

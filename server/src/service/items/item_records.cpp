@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "http/json_writer.h"
 #include "service/auth/accounts.h"
@@ -121,54 +120,54 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
 std::string item_list_json(Context& ctx, const std::string& user_id) {
   apply_retention(ctx, user_id);
   // Travel mode hides personal items on every device; nothing is deleted.
-  std::string filter = travel_mode_on(ctx, user_id) ? " AND org_vault_id IS NOT NULL" : "";
-  auto rows = ctx.db.query(
-      std::string(kItemColumns) + "WHERE user_id = ? AND org_vault_id IS NULL" + filter +
-          " ORDER BY created_at DESC, id",
-      {user_id});
-  // Each item's vaults are one run of rows here: item → [first, last).
-  auto memberships = ctx.db.query(
-      "SELECT iv.item_id, iv.vault_id FROM item_vaults iv JOIN items i ON i.id = iv.item_id "
-      "WHERE i.user_id = ? ORDER BY iv.item_id, iv.vault_id",
-      {user_id});
-  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> vaults;
-  vaults.reserve(rows.size());
-  for (std::size_t i = 0; i < memberships.size(); ++i) {
-    auto [run, added] = vaults.try_emplace(memberships[i].text(0), i, i + 1);
-    if (!added) run->second.second = i + 1;
-  }
-  // Written straight out rather than built as a tree: a thousand sealed items make about a
-  // megabyte, and the tree cost more than everything else on this path. Same fields, same order
-  // (by name) and same text as item_record's.
-  std::size_t size = 16;
-  for (const auto& row : rows) size += row.text(2).size() + 400;
+  std::string filter = travel_mode_on(ctx, user_id) ? " AND i.org_vault_id IS NOT NULL" : "";
+  // Written straight out while the rows are read rather than built as a tree: a thousand sealed
+  // items make about a megabyte, and the tree, then copying the rows, cost more than everything
+  // else on this path. Same fields, same order (by name) and same text as item_record's. An item
+  // in several vaults comes as one row per vault, next to each other; its vault ids are sorted
+  // here, since asking SQL for that order made SQLite copy every row into a sorter.
   std::string body;
-  body.reserve(size);
+  body.reserve(64 * 1024);
   http::JsonWriter out(body);
   out.begin_object().key("data").begin_array();
-  for (const auto& row : rows) {
-    auto text_or_null = [&](const char* name, std::size_t column) {
-      out.key(name);
-      row.is_null(column) ? out.null() : out.string(row.text(column));
-    };
-    auto found = vaults.find(row.text(0));
-    auto [first, last] =
-        found == vaults.end() ? std::pair<std::size_t, std::size_t>{0, 0} : found->second;
-    out.begin_object();
-    text_or_null("archived_at", 7);
-    out.key("ciphertext").string(row.text(2));
-    out.key("collections").begin_array().end_array();
-    out.key("created_at").string(row.text(5));
-    text_or_null("deleted_at", 8);
-    out.key("id").string(row.text(0));
-    out.key("iv").string(row.text(3));
-    text_or_null("org_vault_id", 4);
-    out.key("type").string(row.text(1));
-    out.key("updated_at").string(row.text(6));
+  std::string open_item;  // the item written up to its `vault_ids`
+  std::vector<std::string> vault_ids;
+  auto close_item = [&] {
+    std::sort(vault_ids.begin(), vault_ids.end());
     out.key("vault_ids").begin_array();
-    for (auto i = first; i < last; ++i) out.string(memberships[i].text(1));
+    for (const auto& id : vault_ids) out.string(id);
     out.end_array().end_object();
-  }
+    vault_ids.clear();
+  };
+  ctx.db.for_each_row(
+      "SELECT i.id, i.type, i.ciphertext, i.iv, i.org_vault_id, i.created_at, i.updated_at, "
+      "i.archived_at, i.deleted_at, iv.vault_id FROM items i "
+      "LEFT JOIN item_vaults iv ON iv.item_id = i.id "
+      "WHERE i.user_id = ? AND i.org_vault_id IS NULL" +
+          filter + " ORDER BY i.created_at DESC, i.id",
+      {user_id}, [&](const storage::RowView& row) {
+        if (row.text(0) != open_item) {
+          if (!open_item.empty()) close_item();
+          open_item = row.text(0);
+          auto text_or_null = [&](const char* name, std::size_t column) {
+            out.key(name);
+            row.is_null(column) ? out.null() : out.string(row.text(column));
+          };
+          out.begin_object();
+          text_or_null("archived_at", 7);
+          out.key("ciphertext").string(row.text(2));
+          out.key("collections").begin_array().end_array();
+          out.key("created_at").string(row.text(5));
+          text_or_null("deleted_at", 8);
+          out.key("id").string(row.text(0));
+          out.key("iv").string(row.text(3));
+          text_or_null("org_vault_id", 4);
+          out.key("type").string(row.text(1));
+          out.key("updated_at").string(row.text(6));
+        }
+        if (!row.is_null(9)) vault_ids.emplace_back(row.text(9));
+      });
+  if (!open_item.empty()) close_item();
   out.end_array().end_object();
   return body;
 }
