@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -152,6 +153,11 @@ struct SqliteDatabase::Reader {
 SqliteDatabase::SqliteDatabase(const std::string& path, int readers)
     : path_(path), statements_(std::make_unique<Statements>()),
       max_readers_(shareable(path) ? readers : 0) {
+  // SQLite's memory statistics take one process-wide lock on every allocation, which the
+  // connections of concurrent requests then queue on; nothing here reads them. Only possible
+  // before SQLite's first use, so a later call (SQLITE_MISUSE) leaves them on.
+  static std::once_flag no_memory_statistics;
+  std::call_once(no_memory_statistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
   if (sqlite3_open_v2(path.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {

@@ -126,8 +126,11 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
   // else on this path. Same fields, same order (by name) and same text as item_record's. An item
   // in several vaults comes as one row per vault, next to each other; its vault ids are sorted
   // here, since asking SQL for that order made SQLite copy every row into a sorter.
+  // Room for about as much as this thread's last list, so that growing a megabyte does not copy
+  // it several times over.
+  static thread_local std::size_t last_size = 64 * 1024;
   std::string body;
-  body.reserve(64 * 1024);
+  body.reserve(last_size + last_size / 8);
   http::JsonWriter out(body);
   out.begin_object().key("data").begin_array();
   std::string open_item;  // the item written up to its `vault_ids`
@@ -169,6 +172,7 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
       });
   if (!open_item.empty()) close_item();
   out.end_array().end_object();
+  last_size = body.size();
   return body;
 }
 
