@@ -67,12 +67,12 @@ const SIGN_IN_PROBE = `${AFTER_PAINT}
   history.pushState(null, '', '/vault');
   dispatchEvent(new PopStateEvent('popstate'));`;
 
-// Keystroke probe: from the key's keydown to the painted change of the list.
-const SEARCH_PROBE = `${AFTER_PAINT}
+// Keystroke probe: from the key's keydown to the painted change below `watched`.
+const keyProbe = (inputCss, watchedCss) => `${AFTER_PAINT}
   const probe = (window.__search = { times: [], pending: null, unchanged: 0 });
-  const input = document.querySelector('.vault-search input');
+  const input = document.querySelector(${JSON.stringify(inputCss)});
   input.addEventListener('keydown', () => { probe.pending = performance.now(); }, true);
-  const list = document.querySelector('.vault-page');
+  const list = document.querySelector(${JSON.stringify(watchedCss)});
   new MutationObserver(() => {
     const started = probe.pending;
     if (started === null) return;
@@ -217,12 +217,26 @@ async function endSession(driver, pid) {
   for (const p of leftovers) await stopPid(p);
 }
 
+// The keystroke floor: a text field on the floor's blank page whose text is echoed below it, so
+// every key changes the page as a search key changes the list.
+const FLOOR_FIELD = `
+  document.body.innerHTML = '<input id="floor-field" style="width: 420px"><p id="floor-echo"></p>';
+  const field = document.getElementById('floor-field');
+  const echo = document.getElementById('floor-echo');
+  field.addEventListener('input', () => { echo.textContent = field.value; });
+  field.focus();`;
+
 async function floorRun(harness) {
   const { driver, pid, ms } = await coldStart(harness, floorBinary, "document.readyState === 'complete'");
-  const memory = await settledPss(pid);
+  const memory = want('start') || want('memory') ? await settledPss(pid) : NaN;
   const parts = pssByName(pid);
+  let keys = {};
+  if (want('keystroke')) {
+    await driver.executeScript(FLOOR_FIELD);
+    keys = await timedKeys(driver, '#floor-field', 'body');
+  }
   await endSession(driver, pid);
-  return { ms, memory, parts };
+  return { ms, memory, parts, ...keys };
 }
 
 /** A start of the program, a sign-in to `user`'s vault; `then` runs on the unlocked app. */
@@ -271,33 +285,37 @@ async function waitAllOpened(app) {
   await sleep(2000);
 }
 
-async function searchInput(app) {
-  return app.driver.findElement(By.css('.vault-search input'));
-}
-
-/** Types the query one key at a time and deletes it again; keydown → painted list, each key. */
-async function keystrokes(app) {
-  await app.driver.executeScript(SEARCH_PROBE);
-  const input = await searchInput(app);
+/**
+ * Types the query into `inputCss` one key at a time and deletes it again; keydown → the painted
+ * change below `watchedCss`, each key.
+ */
+async function timedKeys(driver, inputCss, watchedCss) {
+  await driver.executeScript(keyProbe(inputCss, watchedCss));
+  const input = await driver.findElement(By.css(inputCss));
   const query = 'northwind 12';
   const keys = [...query.split(''), ...query.split('').map(() => webdriver.Key.BACK_SPACE)];
   let unchanged = 0;
   for (const key of keys) {
-    const before = (await app.driver.executeScript('return window.__search.times.length')) ?? 0;
+    const before = (await driver.executeScript('return window.__search.times.length')) ?? 0;
     await input.sendKeys(key);
     const changed = await waitUntil(
-      async () => (await app.driver.executeScript('return window.__search.times.length')) > before,
+      async () => (await driver.executeScript('return window.__search.times.length')) > before,
       'the list to change',
       10000,
       5,
     ).catch(() => false);
     if (!changed) {
       unchanged++;
-      await app.driver.executeScript('window.__search.pending = null');
+      await driver.executeScript('window.__search.pending = null');
     }
   }
-  const { times } = await app.driver.executeScript('return window.__search');
+  const { times } = await driver.executeScript('return window.__search');
   return { keystroke: median(times), keystrokeWorst: Math.max(...times), unchanged };
+}
+
+/** Search keystrokes in the vault list. */
+async function keystrokes(app) {
+  return timedKeys(app.driver, '.vault-search input', '.vault-page');
 }
 
 /**
@@ -375,7 +393,7 @@ try {
     return { ...memory, ...(want('keystroke') ? await keystrokes(app) : {}) };
   };
   // The floor is needed for the ratios of start and memory; the 1,000-item sign-in only for its line.
-  const withFloor = want('start') || want('memory');
+  const withFloor = want('start') || want('memory') || want('keystroke');
   const withSmall = want('start') || want('signin') || want('memory');
   const withLarge = withSmall || want('keystroke');
 
@@ -399,6 +417,7 @@ try {
 
   const floorMs = withFloor ? median(floors.map((f) => f.ms)) : NaN;
   const floorMb = withFloor ? median(floors.map((f) => f.memory)) : NaN;
+  const floorKey = want('keystroke') ? median(floors.map((f) => f.keystroke)) : NaN;
   const f0 = (v) => v.toFixed(0);
   const f1 = (v) => v.toFixed(1);
   const list = (values, f = f0) => values.map(f).join(', ');
@@ -411,8 +430,11 @@ try {
 
   console.log(`Desktop program under Xvfb, ${rounds} interleaved rounds, medians; ${process.env.BENCH_LOAD ?? ''}`);
   if (withFloor) {
-    console.log(`floor (GTK window, one WebKitWebView, blank page): start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB`);
-    console.log(`  by process, MB: ${parts(floors, 'parts')}`);
+    console.log('floor (GTK window, one WebKitWebView, blank page)' +
+      (want('start') || want('memory') ? `: start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB` : ''));
+    if (want('start') || want('memory')) console.log(`  by process, MB: ${parts(floors, 'parts')}`);
+    if (want('keystroke'))
+      console.log(`  keystroke in a text field echoed below it → painted: ${f1(floorKey)} ms [${floors.map((f) => `median ${f1(f.keystroke)} worst ${f1(f.keystrokeWorst)}`).join('; ')}]`);
   }
   for (const { name, binary, smalls, larges } of withLarge ? programs : []) {
     const all = [...smalls, ...larges];
@@ -430,7 +452,7 @@ try {
       row('  key derivation in those sign-ins', `${f0(median(all.map((a) => a.kdf)))} ms`, '', '(left out above)');
     }
     if (want('keystroke'))
-      row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, '', '≤ 16 ms',
+      row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, `${(median(larges.map((a) => a.keystroke)) / floorKey).toFixed(2)} ×`, '≤ 16 ms',
         larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
     if (want('memory')) {
       row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
