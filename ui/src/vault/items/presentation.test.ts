@@ -1,19 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { cardMask, filterItems, greetingName, secondLine, shortDate } from './presentation';
+import { testItem } from '../testing/vaultItem';
 import type { VaultItem } from './vaultItem';
 
-function item(type: string, data: Record<string, unknown>, id = 1): VaultItem {
-  return {
-    id,
-    type,
-    data,
-    updatedAt: null,
-    vaultIds: [],
-    archivedAt: null,
-    deletedAt: null,
-    collections: [],
-  };
-}
+const item = (type: string, data: Record<string, unknown>, id = 1): VaultItem =>
+  testItem(type, data, { id });
 
 describe('greetingName', () => {
   it.each([

@@ -1,19 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { filterItems, type VaultItem } from '../items';
+import { testItem } from '../testing/vaultItem';
 import { ListSearch } from './listSearch';
 
-function item(id: number, type: string, data: Record<string, unknown>): VaultItem {
-  return {
-    id,
-    type,
-    data,
-    updatedAt: null,
-    vaultIds: [],
-    archivedAt: null,
-    deletedAt: null,
-    collections: [],
-  };
-}
+const item = (id: number, type: string, data: Record<string, unknown>): VaultItem =>
+  testItem(type, data, { id });
 
 const ITEMS = [
   item(1, 'login', { name: 'Northwind 12', username: 'ann@northwind.example' }),

@@ -1,25 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { totpCode } from '@/crypto';
 import { ITEM_TYPES, quickSearchEntries, type VaultItem } from '../items';
+import { testItem } from '../testing/vaultItem';
 import { QUICK_COPY_FIELDS, quickCopyValue } from './quickSearchCopy';
 
-function item(
+const item = (
   type: string,
   data: Record<string, unknown>,
   extra: Partial<VaultItem> = {},
-): VaultItem {
-  return {
-    id: 7,
-    type,
-    data,
-    updatedAt: null,
-    vaultIds: [],
-    archivedAt: null,
-    deletedAt: null,
-    collections: [],
-    ...extra,
-  };
-}
+): VaultItem => testItem(type, data, { id: 7, ...extra });
 
 const SECRET = 'JBSWY3DPEHPK3PXP';
 
