@@ -58,19 +58,19 @@ export function searchText(item: Pick<VaultItem, 'data'>): string {
 
 export type TypeFilter = 'all' | string;
 
-/** `textOf` may answer from texts made once per load: it gets the item and its position. */
+/** `textOf` may answer from texts made once per load. */
 export function filterItems<T extends Pick<VaultItem, 'type' | 'data'>>(
   items: readonly T[],
   typeFilter: TypeFilter,
   search: string,
-  textOf: (item: T, index: number) => string = searchText,
+  textOf: (item: T) => string = searchText,
 ): T[] {
   const query = search.trim().toLowerCase();
   if (query === '' && typeFilter === 'all') return items as T[];
   return items.filter(
-    (item, index) =>
+    (item) =>
       (typeFilter === 'all' || item.type === typeFilter) &&
-      (query === '' || textOf(item, index).includes(query)),
+      (query === '' || textOf(item).includes(query)),
   );
 }
 
