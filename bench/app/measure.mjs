@@ -7,7 +7,7 @@
 // requestAnimationFrame and a MessageChannel message run after the frame that shows it has been
 // painted, and performance.now() is read there. Memory is the PSS of the program and every
 // process below it (its WebKit web and network processes), from /proc/<pid>/smaps_rollup.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { webcrypto } from 'node:crypto';
 
 import { App } from '../../e2e/lib/app.js';
@@ -23,6 +23,11 @@ const subtle = webcrypto.subtle;
 const floorBinary = process.env.BENCH_FLOOR;
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
 const useMinutes = Number(process.env.BENCH_USE_MINUTES ?? 2);
+// The unlocked memory is read again after this many idle seconds: WebKit hands back part of the
+// load's garbage only some seconds after it (see bench/README.md).
+const idleSeconds = Number(process.env.BENCH_IDLE_SECONDS ?? 20);
+// With BENCH_SMAPS_DIR set, every memory reading also saves /proc/<pid>/smaps of each process.
+const smapsDir = process.env.BENCH_SMAPS_DIR;
 // BENCH_LINES=keystroke,memory,… measures only those lines (start, signin, keystroke, memory,
 // growth); unset or "all" measures every line. Starts and seeding a line does not need are skipped.
 const LINES = ['start', 'signin', 'keystroke', 'memory', 'growth'];
@@ -109,6 +114,19 @@ function pssByName(pid) {
     byName[name] = (byName[name] ?? 0) + pssKb(p) / 1024;
   }
   return byName;
+}
+
+/** Saves the memory maps of the tree's processes as <dir>/<tag>-<name>-<pid>.smaps. */
+function saveSmaps(pid, tag) {
+  if (!smapsDir) return;
+  for (const p of processTree(pid)) {
+    try {
+      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      writeFileSync(`${smapsDir}/${tag}-${name}-${p}.smaps`, readFileSync(`/proc/${p}/smaps`));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
 }
 
 /** Waits until the tree's PSS stops moving (three readings 500 ms apart within 1 %). */
@@ -205,10 +223,12 @@ async function coldStart(harness, binary, ready) {
     new Capabilities({ 'webkitgtk:browserOptions': { binary, args: ['--automation'] } }),
   );
   await waitUntil(() => driver.executeScript(`return !!document.body && (${ready})`), 'the first screen', 60000, 5);
-  await driver.executeAsyncScript(`const done = arguments[0]; ${AFTER_PAINT}; window.__afterPaint(() => done());`);
+  // The page's own clock starts with its navigation: `pageMs` is the part of the start spent in
+  // the page, the rest is starting the program and its web process.
+  const pageMs = await driver.executeAsyncScript(`const done = arguments[0]; ${AFTER_PAINT}; window.__afterPaint(done);`);
   const ms = performance.now() - started;
   const pid = processTree(harness.webDriver.pid).find((p) => !before.has(p)) ?? null;
-  return { driver, pid, ms };
+  return { driver, pid, ms, pageMs };
 }
 
 async function endSession(driver, pid) {
@@ -227,27 +247,29 @@ const FLOOR_FIELD = `
   field.focus();`;
 
 async function floorRun(harness) {
-  const { driver, pid, ms } = await coldStart(harness, floorBinary, "document.readyState === 'complete'");
+  const { driver, pid, ms, pageMs } = await coldStart(harness, floorBinary, "document.readyState === 'complete'");
   const memory = want('start') || want('memory') ? await settledPss(pid) : NaN;
   const parts = pssByName(pid);
+  saveSmaps(pid, 'floor');
   let keys = {};
   if (want('keystroke')) {
     await driver.executeScript(FLOOR_FIELD);
     keys = await timedKeys(driver, '#floor-field', 'body');
   }
   await endSession(driver, pid);
-  return { ms, memory, parts, ...keys };
+  return { ms, pageMs, memory, parts, ...keys };
 }
 
 /** A start of the program, a sign-in to `user`'s vault; `then` runs on the unlocked app. */
 async function appRun(harness, binary, user, then) {
-  const { driver, pid, ms } = await coldStart(harness, binary, "/Sign in to Orvelle|Welcome back/.test(document.body.innerText)");
+  const { driver, pid, ms, pageMs } = await coldStart(harness, binary, "/Sign in to Orvelle|Welcome back/.test(document.body.innerText)");
   const app = new App(harness, driver);
   app.pid = pid;
   try {
     await app.findWindows();
     const signInMemory = want('memory') ? await settledPss(pid) : NaN;
     const signInParts = want('memory') ? pssByName(pid) : {};
+    if (want('memory')) saveSmaps(pid, 'sign-in');
     await driver.executeScript(SIGN_IN_PROBE);
     await signIn(app, user);
     const probe = await waitUntil(
@@ -261,6 +283,7 @@ async function appRun(harness, binary, user, then) {
     );
     const result = {
       ms,
+      pageMs,
       signInMemory,
       signInParts,
       toFirstRow: probe.painted - probe.click - probe.kdf,
@@ -389,7 +412,16 @@ try {
   if (process.env.BENCH_COMPARE) programs.push({ name: 'compared', binary: process.env.BENCH_COMPARE });
   const unlocked = async (app, pid) => {
     await waitAllOpened(app);
-    const memory = want('memory') ? { unlockedMemory: await settledPss(pid), unlockedParts: pssByName(pid) } : {};
+    let memory = {};
+    if (want('memory')) {
+      memory = { unlockedMemory: await settledPss(pid), unlockedParts: pssByName(pid) };
+      saveSmaps(pid, 'unlocked');
+      if (idleSeconds > 0) {
+        await sleep(idleSeconds * 1000);
+        Object.assign(memory, { idleMemory: await settledPss(pid), idleParts: pssByName(pid) });
+        saveSmaps(pid, 'idle');
+      }
+    }
     return { ...memory, ...(want('keystroke') ? await keystrokes(app) : {}) };
   };
   // The floor is needed for the ratios of start and memory; the 1,000-item sign-in only for its line.
@@ -416,6 +448,7 @@ try {
   }
 
   const floorMs = withFloor ? median(floors.map((f) => f.ms)) : NaN;
+  const floorPageMs = withFloor ? median(floors.map((f) => f.pageMs)) : NaN;
   const floorMb = withFloor ? median(floors.map((f) => f.memory)) : NaN;
   const floorKey = want('keystroke') ? median(floors.map((f) => f.keystroke)) : NaN;
   const f0 = (v) => v.toFixed(0);
@@ -443,6 +476,7 @@ try {
     const largeRows = larges.map((a) => a.toFirstRow);
     const signInMb = median(all.map((a) => a.signInMemory));
     const unlockedMb = median(larges.map((a) => a.unlockedMemory));
+    const idleMb = median(larges.map((a) => a.idleMemory ?? NaN));
     console.log('');
     console.log(`${name}: ${binary}`);
     row('measure', 'figure', 'ratio', 'target');
@@ -457,12 +491,18 @@ try {
     if (want('memory')) {
       row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
       row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
+      if (idleSeconds > 0)
+        row(`  the same, ${idleSeconds} s later`, `${f1(idleMb)} MB`, `${(idleMb / floorMb).toFixed(2)} ×`, '(for comparison)');
     }
-    if (want('start'))
+    if (want('start')) {
       row('cold start → sign-in screen painted', `${f0(median(starts))} ms`, `${(median(starts) / floorMs).toFixed(2)} ×`, '≤ 1.2 × floor', list(starts));
+      const pageTimes = all.map((a) => a.pageMs);
+      row('  of which in the page (navigation → painted)', `${f0(median(pageTimes))} ms`, '', `floor ${f0(floorPageMs)} ms`, list(pageTimes));
+    }
     if (want('memory')) {
       console.log(`  by process, MB: sign-in: ${parts(all, 'signInParts')}`);
       console.log(`                  unlocked: ${parts(larges, 'unlockedParts')}`);
+      if (idleSeconds > 0) console.log(`                  ${idleSeconds} s later: ${parts(larges, 'idleParts')}`);
     }
   }
 
