@@ -10,6 +10,10 @@ import { processTree, stopPid, waitUntil, withinTime } from './processes.js';
 
 const { By, Capabilities, WebDriver } = webdriver;
 
+// Longer than the waits inside a start add up to, so that those report what did not show.
+const STARTED_WITHIN_MS = 150000;
+const UNANSWERED_START = 'the started program to answer WebDriver';
+
 const MAIN_TITLE = 'Orvelle';
 const QUICK_TITLE = 'Orvelle Quick Search';
 
@@ -43,8 +47,22 @@ export class App {
   /**
    * Starts the program through WebKitWebDriver and waits until the main page has rendered.
    * `args` are passed after `--automation` (an `orvelle:` link to start with, say).
+   *
+   * A WebDriver command sent while a window's page is just starting to load has been seen to go
+   * unanswered for ever (once in many starts), which held the whole test file until its own time
+   * ran out. A start that does not answer within STARTED_WITHIN_MS is ended and made once more.
    */
   static async launch(harness, { args = [] } = {}) {
+    try {
+      return await App.launchOnce(harness, args);
+    } catch (error) {
+      if (!(error instanceof Error) || !error.message.includes(UNANSWERED_START)) throw error;
+      process.stderr.write(`${error.message}; starting the program again\n`);
+      return App.launchOnce(harness, args);
+    }
+  }
+
+  static async launchOnce(harness, args) {
     const capabilities = new Capabilities({
       'webkitgtk:browserOptions': { binary: harness.binaries.app, args: ['--automation', ...args] },
     });
@@ -56,14 +74,25 @@ export class App {
     );
     const app = new App(harness, driver);
     app.pid = processTree(harness.webDriver.pid).find((pid) => !before.has(pid)) ?? null;
-    await driver.manage().setTimeouts({ implicit: 0, pageLoad: 20000, script: 20000 });
-    await app.findWindows();
-    await app.hookConsole();
-    await app.waitFor('the first screen', () =>
-      app.bodyText().then((t) => /Sign in to Orvelle|Welcome back/.test(t)),
+    try {
+      await withinTime(app.showFirstScreen(), STARTED_WITHIN_MS, UNANSWERED_START);
+    } catch (error) {
+      // Only one instance runs per session bus: the next start needs this one gone.
+      if (error instanceof Error && error.message.includes(UNANSWERED_START)) await app.quit();
+      throw error;
+    }
+    return app;
+  }
+
+  /** Finds both windows and waits for the main page's first screen. */
+  async showFirstScreen() {
+    await this.driver.manage().setTimeouts({ implicit: 0, pageLoad: 20000, script: 20000 });
+    await this.findWindows();
+    await this.hookConsole();
+    await this.waitFor('the first screen', () =>
+      this.bodyText().then((t) => /Sign in to Orvelle|Welcome back/.test(t)),
       60000,
     );
-    return app;
   }
 
   constructor(harness, driver) {
