@@ -13,6 +13,7 @@ const { By, Capabilities, WebDriver } = webdriver;
 // Longer than the waits inside a start add up to, so that those report what did not show.
 const STARTED_WITHIN_MS = 150000;
 const UNANSWERED_START = 'the started program to answer WebDriver';
+const isUnansweredStart = (error) => error instanceof Error && error.message.includes(UNANSWERED_START);
 
 const MAIN_TITLE = 'Orvelle';
 const QUICK_TITLE = 'Orvelle Quick Search';
@@ -56,7 +57,7 @@ export class App {
     try {
       return await App.launchOnce(harness, args);
     } catch (error) {
-      if (!(error instanceof Error) || !error.message.includes(UNANSWERED_START)) throw error;
+      if (!isUnansweredStart(error)) throw error;
       process.stderr.write(`${error.message}; starting the program again\n`);
       return App.launchOnce(harness, args);
     }
@@ -78,7 +79,7 @@ export class App {
       await withinTime(app.showFirstScreen(), STARTED_WITHIN_MS, UNANSWERED_START);
     } catch (error) {
       // Only one instance runs per session bus: the next start needs this one gone.
-      if (error instanceof Error && error.message.includes(UNANSWERED_START)) await app.quit();
+      if (isUnansweredStart(error)) await app.quit();
       throw error;
     }
     return app;

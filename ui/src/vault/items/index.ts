@@ -4,6 +4,7 @@ export { CountdownRing, ItemIcon, itemIconElement, TypeTile, typeTint } from './
 export {
   filterItems,
   greetingName,
+  sameItems,
   searchText,
   secondLine,
   shortDate,

@@ -58,6 +58,11 @@ export function searchText(item: Pick<VaultItem, 'data'>): string {
 
 export type TypeFilter = 'all' | string;
 
+/** The same items in the same order: a caller then keeps the older array, and React sees no change. */
+export function sameItems<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((item, index) => item === b[index]);
+}
+
 /** `textOf` may answer from texts made once per load. */
 export function filterItems<T extends Pick<VaultItem, 'type' | 'data'>>(
   items: readonly T[],

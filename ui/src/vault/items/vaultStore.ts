@@ -5,6 +5,7 @@
 // payload, never the payload itself) are kept, so an unchanged record is not opened again.
 import * as itemApi from './itemApi';
 import { itemFromRecord, openItemRecord } from './itemRecords';
+import { sameItems } from './presentation';
 import { onVaultChanged } from './vaultChanges';
 import type { VaultItem } from './vaultItem';
 
@@ -68,10 +69,6 @@ function isPersonal(record: Record<string, unknown>): boolean {
 }
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
-function sameItems(a: readonly VaultItem[], b: readonly VaultItem[]): boolean {
-  return a.length === b.length && a.every((item, index) => item === b[index]);
-}
 
 export class VaultStore {
   private snapshot: VaultSnapshot = { status: 'loading' };

@@ -1,7 +1,7 @@
 // The list search at keystroke speed over a large vault. Each item's search text is made once
 // per load; a query that contains an earlier one looks only through that one's matches (typing
 // narrows), and a query seen moments ago is answered from memory (deleting back widens).
-import { filterItems, searchText, type VaultItem } from '../items';
+import { filterItems, sameItems, searchText, type VaultItem } from '../items';
 
 interface Answer {
   typeFilter: string;
@@ -11,10 +11,6 @@ interface Answer {
 
 // Answers kept for deleting back: about the length of a typed query, twice over.
 const REMEMBERED = 32;
-
-function sameItems(a: readonly VaultItem[], b: readonly VaultItem[]): boolean {
-  return a.length === b.length && a.every((item, index) => item === b[index]);
-}
 
 export class ListSearch {
   private readonly texts = new Map<VaultItem, string>();
