@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { getStartLinks, onNewLinks } from '@/bridge';
 import { deepLinkPaths } from './deepLinks';
@@ -15,7 +15,9 @@ export function useDeepLinks(): void {
     navigateRef.current = navigate;
   }, [navigate]);
 
-  useEffect(() => {
+  // Subscribed during the commit that shows the vault, not after it: a link handed over the
+  // moment the vault opens would otherwise fall into the gap before a passive effect runs.
+  useLayoutEffect(() => {
     let active = true;
     let unlisten: (() => void) | undefined;
     const open = (links: readonly unknown[]) => {
