@@ -43,12 +43,16 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 /**
  * A new IV is drawn for every seal, and the tail holds the authentication tag, so a record that
- * was sealed again gets a new tag.
+ * was sealed again gets a new tag. The tail is read character by character into a number: a
+ * slice would be a view into the sealed text and keep all of it alive for as long as the tag.
  */
 function versionOf(record: Record<string, unknown>): string {
   const { ciphertext, iv } = record;
   if (typeof ciphertext !== 'string' || typeof iv !== 'string') return '';
-  return `${iv}:${ciphertext.length}:${ciphertext.slice(-24)}`;
+  let tail = 0;
+  for (let i = Math.max(0, ciphertext.length - 24); i < ciphertext.length; i++)
+    tail = (Math.imul(tail, 31) + ciphertext.charCodeAt(i)) | 0;
+  return `${iv}:${ciphertext.length}:${tail}`;
 }
 
 /** What can change without a new seal: archive and trash state, vaults, collections, dates. */
