@@ -100,7 +100,10 @@ web_processes=$(pgrep -P "$APP" -c -f WebKitWebProcess || true)
 pass "both pages share one web process"
 
 # --- focus loss hides it -------------------------------------------------------------------------
-xdotool windowactivate "$MAIN"
+# The window manager may drop an activation that arrives while it is still settling the last one:
+# ask again until the main window is active, then the quick-search window must have hidden.
+wait_until 10 sh -c "xdotool windowactivate $MAIN; sleep 0.3; [ \"\$(xdotool getactivewindow)\" = $MAIN ]" ||
+  fail "the main window could not be activated"
 wait_until 10 is_hidden "$QUICK" || fail "focusing the main window did not hide the quick-search window"
 pass "focusing the main window hides the quick-search window"
 

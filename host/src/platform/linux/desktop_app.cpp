@@ -19,6 +19,7 @@
 #include "core/window_table.h"
 #include "platform/linux/desktop_integration.h"
 #include "platform/linux/gio_url_opener.h"
+#include "platform/linux/graphics_probe.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/soup_http_service.h"
 #include "platform/linux/ui_scheme.h"
@@ -138,6 +139,7 @@ class DesktopApp {
   bool started_ = false;
   bool main_handed_to_driver_ = false;
   gulong main_load_handler_ = 0;  // waits for the main page before the quick-search page loads
+  const bool paint_on_cpu_ = orvelle::paint_on_cpu(probe_graphics());
   int exit_status_ = EXIT_SUCCESS;
 };
 
@@ -254,7 +256,8 @@ void DesktopApp::create_window(const WindowConfig& config) {
                            related ? related->view() : nullptr,
                            options_.debug,
                            options_.automation,
-                           config.label != kMainWindow};
+                           config.label != kMainWindow,
+                           paint_on_cpu_};
   windows_.add(std::make_unique<WebWindow>(
       config, options,
       [this](const std::string& label, const std::string& json, ReplyFn reply) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/event_bus.h"
+#include "core/focus_change.h"
 #include "core/page_assets.h"
 #include "platform/linux/x11_focus.h"
 
@@ -122,6 +123,9 @@ WebWindow::WebWindow(const WindowConfig& config, const WebWindowOptions& options
   webkit_settings_set_enable_developer_extras(settings, options.debug);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options.debug);
+  if (options.paint_on_cpu)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // A related view takes its automation flag from the view it is related to.
   GObject* view =
@@ -249,13 +253,13 @@ void WebWindow::on_web_process_terminated(WebKitWebView* view,
   webkit_web_view_reload(view);
 }
 
-gboolean WebWindow::on_focus_change(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<WebWindow*>(data)->refresh_focus();
+gboolean WebWindow::on_focus_change(GtkWidget*, GdkEvent* event, gpointer data) {
+  static_cast<WebWindow*>(data)->refresh_focus(event->focus_change.in != 0);
   return FALSE;
 }
 
 void WebWindow::on_visibility_change(GtkWidget*, gpointer data) {
-  static_cast<WebWindow*>(data)->refresh_focus();
+  static_cast<WebWindow*>(data)->refresh_focus(false);
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -266,15 +270,18 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
 }
 
 // Reports a real change of focus once: to the page, then to the window rules.
-void WebWindow::refresh_focus() {
+void WebWindow::refresh_focus(bool focus_arrived) {
   if (!window_) return;
   const bool focused = window_has_input_focus(window_);
-  if (focused == focused_) return;
+  const FocusChange change = read_focus_change(
+      {focused_, focused, focus_arrived, gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE});
   focused_ = focused;
-  deliver_event(
-      nlohmann::json{{"event", kWindowFocusChangedEvent}, {"payload", {{"focused", focused}}}}
-          .dump());
-  on_event_(label_, focused ? WindowEvent::FocusGained : WindowEvent::FocusLost);
+  if (change.tell_page) {
+    deliver_event(
+        nlohmann::json{{"event", kWindowFocusChangedEvent}, {"payload", {{"focused", focused}}}}
+            .dump());
+  }
+  if (change.event) on_event_(label_, *change.event);
 }
 
 GtkWindow* WebWindow::checked_window() const {

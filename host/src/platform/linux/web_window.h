@@ -20,6 +20,7 @@ struct WebWindowOptions {
   bool debug;                   // dev tools and context menu
   bool automation;              // the view may be driven by WebDriver
   bool load_later;              // the page loads on load_page() or when first shown
+  bool paint_on_cpu;            // no GL compositing (core/painting_mode.h)
 };
 
 class WebWindow : public WindowHandle {
@@ -66,7 +67,7 @@ class WebWindow : public WindowHandle {
   static void on_destroy(GtkWidget*, gpointer self);
 
   GtkWindow* checked_window() const;
-  void refresh_focus();
+  void refresh_focus(bool focus_arrived);
   void run_script(const std::string& script);
 
   std::string label_;
