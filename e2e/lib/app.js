@@ -276,16 +276,15 @@ export class App {
     return lines;
   }
 
-  /** Saves the main window's picture and, when asked, the page console, under `dir`. */
-  async saveState(dir, name, { withConsole = false } = {}) {
+  /**
+   * Saves the page console under `dir`. The picture of the screen is taken from the X server
+   * (`Harness.captureScreen`), not through WebDriver: a window screenshot waits for the view's
+   * next frame, and a view that paints on the CPU may have none to give while nothing on the page
+   * changes, which held the session.
+   */
+  async saveConsole(dir, name) {
     const current = await this.driver.getWindowHandle().catch(() => null);
-    try {
-      await this.useMain();
-      writeFileSync(join(dir, `${name}.png`), await this.driver.takeScreenshot(), 'base64');
-    } catch (error) {
-      writeFileSync(join(dir, `${name}.screenshot-error.txt`), String(error));
-    }
-    if (withConsole) writeFileSync(join(dir, `${name}.console.txt`), (await this.consoleLines()).join('\n') + '\n');
+    writeFileSync(join(dir, `${name}.console.txt`), (await this.consoleLines()).join('\n') + '\n');
     if (current) await this.driver.switchTo().window(current).catch(() => {});
   }
 

@@ -60,7 +60,7 @@ export async function withApp(harness, slug, story, launchOptions = {}) {
     failed = true;
     throw error;
   } finally {
-    await app.saveState(resultsDir, slug, { withConsole: failed }).catch(() => {});
+    if (failed) await app.saveConsole(resultsDir, slug).catch(() => {});
     await harness.captureScreen(join(resultsDir, `${slug}.screen.png`)).catch(() => {});
     if (failed && existsSync(harness.serviceLog))
       copyFileSync(harness.serviceLog, join(resultsDir, `${slug}.service.log`));
