@@ -41,11 +41,13 @@ const PASSWORD = 'correct horse battery staple';
 
 // ---- the page side -------------------------------------------------------------------------
 
-// Resolves after the frame that follows the call has been painted.
+// Resolves after the frame that follows the call has been painted, with that time and the time
+// the frame began.
 const AFTER_PAINT = `
   window.__afterPaint = (then) => requestAnimationFrame(() => {
+    const frame = performance.now();
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => then(performance.now());
+    channel.port1.onmessage = () => then(performance.now(), frame);
     channel.port2.postMessage(0);
   });`;
 
@@ -72,9 +74,11 @@ const SIGN_IN_PROBE = `${AFTER_PAINT}
   history.pushState(null, '', '/vault');
   dispatchEvent(new PopStateEvent('popstate'));`;
 
-// Keystroke probe: from the key's keydown to the painted change below `watched`.
+// Keystroke probe: from the key's keydown to the painted change below `watched`, and where that
+// time went: script until the DOM changed, style and layout (forced at once), waiting for the
+// next frame, then the rest of that frame's rendering update until the message after it.
 const keyProbe = (inputCss, watchedCss) => `${AFTER_PAINT}
-  const probe = (window.__search = { times: [], pending: null, unchanged: 0 });
+  const probe = (window.__search = { times: [], phases: [], pending: null, unchanged: 0 });
   const input = document.querySelector(${JSON.stringify(inputCss)});
   input.addEventListener('keydown', () => { probe.pending = performance.now(); }, true);
   const list = document.querySelector(${JSON.stringify(watchedCss)});
@@ -82,7 +86,14 @@ const keyProbe = (inputCss, watchedCss) => `${AFTER_PAINT}
     const started = probe.pending;
     if (started === null) return;
     probe.pending = null;
-    window.__afterPaint((t) => probe.times.push(t - started));
+    const changed = performance.now();
+    // Style and layout now rather than in the frame, which keeps the rest of the rendering update.
+    void document.body.offsetHeight;
+    const laidOut = performance.now();
+    window.__afterPaint((t, frame) => {
+      probe.times.push(t - started);
+      probe.phases.push({ script: changed - started, layout: laidOut - changed, wait: frame - laidOut, frame: t - frame });
+    });
   }).observe(list, { childList: true, subtree: true, characterData: true });`;
 
 // ---- processes -------------------------------------------------------------------------------
@@ -324,7 +335,7 @@ async function timedKeys(driver, inputCss, watchedCss) {
     const changed = await waitUntil(
       async () => (await driver.executeScript('return window.__search.times.length')) > before,
       'the list to change',
-      10000,
+      2000,
       5,
     ).catch(() => false);
     if (!changed) {
@@ -332,12 +343,21 @@ async function timedKeys(driver, inputCss, watchedCss) {
       await driver.executeScript('window.__search.pending = null');
     }
   }
-  const { times } = await driver.executeScript('return window.__search');
-  return { keystroke: median(times), keystrokeWorst: Math.max(...times), unchanged };
+  const { times, phases } = await driver.executeScript('return window.__search');
+  const phase = (name) => median(phases.map((p) => p[name]));
+  return {
+    keystroke: median(times),
+    keystrokeWorst: Math.max(...times),
+    keystrokePhases: { script: phase('script'), layout: phase('layout'), wait: phase('wait'), frame: phase('frame') },
+    unchanged,
+  };
 }
 
 /** Search keystrokes in the vault list. */
 async function keystrokes(app) {
+  // BENCH_CSS: a style sheet added before typing, to see what a styling change would save.
+  if (process.env.BENCH_CSS)
+    await app.driver.executeScript(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s);`, process.env.BENCH_CSS);
   return timedKeys(app.driver, '.vault-search input', '.vault-page');
 }
 
@@ -466,8 +486,10 @@ try {
     console.log('floor (GTK window, one WebKitWebView, blank page)' +
       (want('start') || want('memory') ? `: start ${f0(floorMs)} ms, PSS ${f1(floorMb)} MB` : ''));
     if (want('start') || want('memory')) console.log(`  by process, MB: ${parts(floors, 'parts')}`);
-    if (want('keystroke'))
+    if (want('keystroke')) {
       console.log(`  keystroke in a text field echoed below it → painted: ${f1(floorKey)} ms [${floors.map((f) => `median ${f1(f.keystroke)} worst ${f1(f.keystrokeWorst)}`).join('; ')}]`);
+      console.log(`    its phases, ms: ${parts(floors, 'keystrokePhases')}`);
+    }
   }
   for (const { name, binary, smalls, larges } of withLarge ? programs : []) {
     const all = [...smalls, ...larges];
@@ -488,6 +510,7 @@ try {
     if (want('keystroke'))
       row('keystroke → filtered list, 10,000 items', `${f1(median(larges.map((a) => a.keystroke)))} ms`, `${(median(larges.map((a) => a.keystroke)) / floorKey).toFixed(2)} ×`, '≤ 16 ms',
         larges.map((a) => `median ${f1(a.keystroke)} worst ${f1(a.keystrokeWorst)}${a.unchanged ? ` (${a.unchanged} keys no change)` : ''}`).join('; '));
+    if (want('keystroke')) console.log(`  its phases, ms: ${parts(larges, 'keystrokePhases')}`);
     if (want('memory')) {
       row('memory, sign-in screen', `${f1(signInMb)} MB`, `${(signInMb / floorMb).toFixed(2)} ×`, '≤ 1.3 × floor');
       row('memory, unlocked, 10,000 items', `${f1(unlockedMb)} MB`, `${(unlockedMb / floorMb).toFixed(2)} ×`, '≤ 1.6 × floor');
