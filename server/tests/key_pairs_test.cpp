@@ -41,7 +41,7 @@ nlohmann::json key_pair_body(const std::string& public_key, const std::string& l
           {"wrapped_private_key_iv", s["iv"]}};
 }
 
-TEST(KeyPairs, RegisteredOnceAndResealedOnlyUnderTheSamePublicKey) {
+TEST(KeyPairs, RegisteredOnceAndNeverReplacedByAnotherRegistration) {
   TestServer server;
   auto token = server.sign_up("keys@example.com");
   EXPECT_EQ(server.get("/api/auth/me", token).json["has_keypair"], false);
@@ -53,18 +53,23 @@ TEST(KeyPairs, RegisteredOnceAndResealedOnlyUnderTheSamePublicKey) {
   EXPECT_EQ(me["has_keypair"], true);
   EXPECT_EQ(me["wrapped_private_key"], body["wrapped_private_key"]);
 
-  // The same public key with a newly sealed private key (a password change) replaces the seal.
-  auto resealed = key_pair_body(first, "private one, new seal");
-  EXPECT_EQ(server.post("/api/auth/keypair", resealed, token).status, 200u);
-  me = server.get("/api/auth/me", token).json;
-  EXPECT_EQ(me["wrapped_private_key"], resealed["wrapped_private_key"]);
-
-  // A different pair never replaces the one on file.
-  auto other = server.post("/api/auth/keypair", key_pair_body(rsa_spki_b64(), "two"), token);
-  EXPECT_EQ(other.status, 409u);
-  EXPECT_EQ(other.message(), "Your account already has a key pair.");
-  EXPECT_EQ(server.get("/api/auth/me", token).json["wrapped_private_key"],
-            resealed["wrapped_private_key"]);
+  // A token alone must not be able to replace the sealed private key, not even under the same
+  // public key (that would destroy the key everything shared with this account opens with).
+  const struct {
+    const char* what;
+    nlohmann::json body;
+  } seconds[] = {
+      {"same public key, other seal", key_pair_body(first, "garbage under the same key")},
+      {"other public key", key_pair_body(rsa_spki_b64(), "two")},
+  };
+  for (const auto& second : seconds) {
+    auto reply = server.post("/api/auth/keypair", second.body, token);
+    EXPECT_EQ(reply.status, 409u) << second.what;
+    EXPECT_EQ(reply.message(), "Your account already has a key pair.") << second.what;
+    me = server.get("/api/auth/me", token).json;
+    EXPECT_EQ(me["wrapped_private_key"], body["wrapped_private_key"]) << second.what;
+    EXPECT_EQ(me["wrapped_private_key_iv"], body["wrapped_private_key_iv"]) << second.what;
+  }
   auto lookup = server.get("/api/users/lookup-public-key?email=KEYS%40example.com", token);
   ASSERT_EQ(lookup.status, 200u);
   EXPECT_EQ(lookup.json["data"]["public_key"], first);

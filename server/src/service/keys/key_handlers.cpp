@@ -59,7 +59,6 @@ void register_routes(http::Router& router, Context& ctx) {
           case KeyPairWrite::conflict:
             throw http::ApiError(409, "Your account already has a key pair.");
           case KeyPairWrite::stored:
-          case KeyPairWrite::resealed:
             break;
         }
         return http::Response::json(200, {{"data", {{"has_keypair", true}}}});

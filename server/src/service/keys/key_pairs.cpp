@@ -5,23 +5,16 @@ namespace orvelle::keys {
 KeyPairWrite store_key_pair(Context& ctx, const std::string& user_id, const std::string& public_key,
                             const std::string& wrapped_private_key,
                             const std::string& wrapped_private_key_iv) {
-  KeyPairWrite result = KeyPairWrite::conflict;
-  ctx.db.transaction([&] {
-    // Each update is conditional, so the rule holds even when two requests interleave.
-    if (ctx.db.execute(
-            "UPDATE users SET public_key = ?, wrapped_private_key = ?, wrapped_private_key_iv = ? "
-            "WHERE id = ? AND public_key IS NULL",
-            {public_key, wrapped_private_key, wrapped_private_key_iv, user_id}) == 1) {
-      result = KeyPairWrite::stored;
-      return;
-    }
-    if (ctx.db.execute("UPDATE users SET wrapped_private_key = ?, wrapped_private_key_iv = ? "
-                       "WHERE id = ? AND public_key = ?",
-                       {wrapped_private_key, wrapped_private_key_iv, user_id, public_key}) == 1) {
-      result = KeyPairWrite::resealed;
-    }
-  });
-  return result;
+  // Conditional, so two devices racing to register leave exactly one pair. A pair on file is
+  // never replaced here: the sealed private key changes only with the master password, whose
+  // change proves the current one; a session token alone must not be able to destroy it.
+  if (ctx.db.execute(
+          "UPDATE users SET public_key = ?, wrapped_private_key = ?, wrapped_private_key_iv = ? "
+          "WHERE id = ? AND public_key IS NULL",
+          {public_key, wrapped_private_key, wrapped_private_key_iv, user_id}) == 1) {
+    return KeyPairWrite::stored;
+  }
+  return KeyPairWrite::conflict;
 }
 
 std::optional<PublicKeyEntry> find_public_key(Context& ctx, const std::string& email) {

@@ -11,12 +11,12 @@ namespace orvelle::keys {
 
 enum class KeyPairWrite {
   stored,    // the account had no key pair; this one is now on file
-  resealed,  // same public key: only the sealed private key was replaced
-  conflict,  // a different public key is already on file; nothing changed
+  conflict,  // a pair is already on file; nothing changed
 };
 
-// Registers the pair once. A second, different public key is refused, so two devices racing to
-// create a pair can never overwrite each other's (wraps made for the first would stop opening).
+// Registers the pair once; the registered pair is immutable. Any second registration is refused,
+// so two devices racing to create a pair can never overwrite each other's (wraps made for the
+// first would stop opening), and a stolen token cannot replace the sealed private key.
 KeyPairWrite store_key_pair(Context& ctx, const std::string& user_id, const std::string& public_key,
                             const std::string& wrapped_private_key,
                             const std::string& wrapped_private_key_iv);
