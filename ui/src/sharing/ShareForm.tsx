@@ -2,7 +2,7 @@ import { useId, useState, type FormEvent } from 'react';
 import { apiErrorMessage } from '@/api';
 import { Button, TextField } from '@/kit';
 import type { VaultItem } from '@/vault';
-import { itemNameOf, type ShareOptions } from './shareLinks';
+import { itemNameOf, UnrecordedShareLinkError, type ShareOptions } from './shareLinks';
 
 // Keep browser and password-manager autofill, auto-correction and capitals out of the PIN.
 const QUIET = {
@@ -54,7 +54,11 @@ export function ShareForm({ items, onCreate }: ShareFormProps) {
       });
       setPin('');
     } catch (failure) {
-      setError(apiErrorMessage(failure, 'Could not create the share link.'));
+      setError(
+        failure instanceof UnrecordedShareLinkError
+          ? failure.message
+          : apiErrorMessage(failure, 'Could not create the share link.'),
+      );
     } finally {
       setCreating(false);
     }

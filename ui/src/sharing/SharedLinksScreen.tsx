@@ -7,7 +7,12 @@ import { loadVaultItems, type VaultItem } from '@/vault';
 import { linkDate } from './linkDates';
 import { listRecords, openLink, withOpenedNames, type ShareLinkRecord } from './linkStore';
 import { ShareForm } from './ShareForm';
-import { createShareLink, revokeShareLink, type ShareOptions } from './shareLinks';
+import {
+  createShareLink,
+  revokeShareLink,
+  UnrecordedShareLinkError,
+  type ShareOptions,
+} from './shareLinks';
 import './sharing.css';
 
 type ItemsState =
@@ -58,7 +63,15 @@ export function SharedLinksScreen() {
   }, [session.token, encKey]);
 
   async function create(item: VaultItem, options: ShareOptions) {
-    const record = await createShareLink(session.token, session.email, encKey, item, options);
+    let record: ShareLinkRecord;
+    try {
+      record = await createShareLink(session.token, session.email, encKey, item, options);
+    } catch (failure) {
+      // A link that is live without a record is listed for this visit, so it can be revoked.
+      const live = failure instanceof UnrecordedShareLinkError ? failure.live : null;
+      if (live) setRecords((list) => [live, ...(list ?? [])]);
+      throw failure;
+    }
     setRecords((list) => [record, ...(list ?? [])]);
     setLatest(record);
     showToast('Share link created.', 'success');
@@ -68,6 +81,7 @@ export function SharedLinksScreen() {
     try {
       // Records made in this visit hold the link itself; stored ones hold it sealed.
       const link = record === latest ? record.viewUrl : await openLink(record.viewUrl, encKey);
+      if (link === '') throw new Error('No link to copy.');
       await clipboardWriteText(link);
       showToast('Link copied to clipboard.', 'success');
     } catch {

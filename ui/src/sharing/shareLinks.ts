@@ -56,20 +56,59 @@ export async function createShareLink(
   }
   const data = responseData(await createShare(token, item.id, body));
   const uuid = String(data.uuid ?? '');
-  const { websiteUrl } = await getSettings();
   const record: ShareLinkRecord = {
     uuid,
     itemId: item.id,
     itemName: itemNameOf(item),
-    viewUrl: shareLinkUrl(websiteUrl, uuid, shareKey),
+    viewUrl: '',
     expiresAt: typeof data.expires_at === 'string' ? data.expires_at : null,
     oneTime: data.one_time === true,
     hasPin: data.has_pin === true,
     createdAt: new Date().toISOString(),
     account: accountOf(email),
   };
-  await appendRecord(record, encKey);
-  return record;
+  // From here on the link is live: a failure must not leave it live with no record to revoke.
+  try {
+    const { websiteUrl } = await getSettings();
+    record.viewUrl = shareLinkUrl(websiteUrl, uuid, shareKey);
+    await appendRecord(record, encKey);
+    return record;
+  } catch (failure) {
+    throw await takeBackUnrecorded(token, record, failure);
+  }
+}
+
+export const LINK_TAKEN_BACK =
+  'Could not save the share link on this device, so it was revoked. Try again.';
+export const LINK_LIVE_UNRECORDED =
+  'The share link exists but could not be saved on this device, and revoking it failed. ' +
+  'It is listed below until you leave this screen: revoke it there.';
+
+/**
+ * The service made the link but this device kept no record of it. `live` is the link when it
+ * could not be revoked either: it exists, and only this screen still knows it.
+ */
+export class UnrecordedShareLinkError extends Error {
+  readonly live: ShareLinkRecord | null;
+
+  constructor(message: string, live: ShareLinkRecord | null, cause: unknown) {
+    super(message, { cause });
+    this.name = 'UnrecordedShareLinkError';
+    this.live = live;
+  }
+}
+
+async function takeBackUnrecorded(
+  token: string,
+  record: ShareLinkRecord,
+  cause: unknown,
+): Promise<UnrecordedShareLinkError> {
+  try {
+    await revokeShare(token, record.uuid);
+    return new UnrecordedShareLinkError(LINK_TAKEN_BACK, null, cause);
+  } catch {
+    return new UnrecordedShareLinkError(LINK_LIVE_UNRECORDED, record, cause);
+  }
 }
 
 /** Revokes the link at the service, then forgets it here; a failure keeps the record. */

@@ -3,7 +3,7 @@
 import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router-dom';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64, importKeyB64, openText } from '@/crypto';
@@ -17,10 +17,11 @@ import {
   type ReferenceService,
 } from '@/testing/referenceService';
 import { signInTestAccount } from '@/testing/serviceAccount';
+import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { createVaultItem } from '@/vault';
 import { STORAGE_KEY, type ShareLinkRecord } from './linkStore';
 import { SharedLinksScreen } from './SharedLinksScreen';
-import { shareLinkUrl } from './shareLinks';
+import { LINK_LIVE_UNRECORDED, LINK_TAKEN_BACK, shareLinkUrl } from './shareLinks';
 
 const binary = referenceServiceBinary();
 if (!binary) noticeServiceMissing('share links against the reference service');
@@ -46,11 +47,13 @@ function sentTraffic(bridge: FakeBridge): string {
 
 describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
   let service: ReferenceService;
+  let proxy: ServiceProxy;
   let context: RouteContext;
   let bridge: FakeBridge;
 
   beforeAll(async () => {
     service = await startReferenceService(binary!);
+    proxy = await startServiceProxy(service.apiUrl);
     service.createAccount('Sharer@example.com', PASSWORD, { verified: true });
     const account = await signInTestAccount(service.apiUrl, 'sharer@example.com', PASSWORD);
     context = {
@@ -64,12 +67,50 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
     });
     await createVaultItem(account.token, account.encKey, 'note', { notes: 'no name' });
   }, 120_000);
-  afterAll(() => service?.stop());
+  afterAll(async () => {
+    await proxy?.stop();
+    await service?.stop();
+  });
   beforeEach(() => {
     localStorage.clear();
-    bridge = createFakeBridge({ apiUrl: service.apiUrl, websiteUrl: `${WEBSITE}/` });
+    proxy.rule = null;
+    bridge = createFakeBridge({ apiUrl: proxy.apiUrl, websiteUrl: `${WEBSITE}/` });
     installBridge(bridge);
   });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  /** Local storage refuses to keep the share-link list, as a full or locked store does. */
+  function breakLinkStorage() {
+    const setItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (
+      this: Storage,
+      key: string,
+      value: string,
+    ) {
+      if (key === STORAGE_KEY)
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+  }
+
+  /** 200 while the service still serves the link, 404 once it is dead. */
+  async function linkStatus(uuid: string): Promise<number> {
+    return (await fetch(`${service.apiUrl}/share/${uuid}`)).status;
+  }
+
+  /** The uuids of the revoke calls that pass the proxy, refused with `refuse` when given. */
+  function watchRevokes(refuse?: number): string[] {
+    const uuids: string[] = [];
+    proxy.rule = ({ method, path }) => {
+      const match = /^\/share\/([^/]+)$/.exec(path);
+      if (method !== 'DELETE' || !match) return undefined;
+      uuids.push(match[1]!);
+      return refuse ? { status: refuse, body: { message: 'Service unavailable.' } } : undefined;
+    };
+    return uuids;
+  }
 
   function renderScreen() {
     return render(
@@ -240,4 +281,49 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
     expect(await screen.findByText("You haven't created any share links yet.")).toBeTruthy();
     await act(async () => {});
   });
+
+  it.each([
+    { revoke: 'works', refuse: undefined, message: LINK_TAKEN_BACK, live: false },
+    { revoke: 'is refused', refuse: 503, message: LINK_LIVE_UNRECORDED, live: true },
+  ])(
+    'a link this device cannot record is revoked at once, or listed as live when the revoke $revoke',
+    async ({ refuse, message, live }) => {
+      const user = userEvent.setup();
+      renderScreen();
+      const form = (await screen.findByRole('button', { name: 'Create share link' })).closest(
+        'form',
+      )!;
+      await user.selectOptions(within(form).getByLabelText('Item to share'), 'Mail');
+      breakLinkStorage();
+      const revoked = watchRevokes(refuse);
+      await user.click(within(form).getByRole('button', { name: 'Create share link' }));
+      expect(await within(form).findByRole('alert')).toHaveTextContent(message);
+      expect(screen.queryByText('Share link created.')).toBeNull();
+      expect(screen.queryByText("Share this link — it won't be shown again here.")).toBeNull();
+      expect(localStorage.getItem(STORAGE_KEY)).toBeNull();
+
+      // The service made the link; the one revoke call was for it.
+      expect(revoked).toHaveLength(1);
+      const uuid = revoked[0]!;
+      expect(await linkStatus(uuid)).toBe(live ? 200 : 404);
+      if (!live) {
+        expect(screen.getByText("You haven't created any share links yet.")).toBeTruthy();
+        return;
+      }
+      // The live link is listed for this visit, can be copied and, once the service answers
+      // again, revoked from its row.
+      const row = screen.getByRole('cell', { name: 'Mail' }).closest('tr')!;
+      await user.click(within(row).getByRole('button', { name: 'Copy link' }));
+      await screen.findByText('Link copied to clipboard.');
+      expect(bridge.clipboardText).toMatch(new RegExp(`^${WEBSITE}/share/${uuid}#key=`));
+      vi.restoreAllMocks();
+      proxy.rule = null;
+      await user.click(within(row).getByRole('button', { name: 'Revoke' }));
+      const dialog = await screen.findByRole('dialog', { name: 'Revoke this share link?' });
+      await user.click(within(dialog).getByRole('button', { name: 'Revoke link' }));
+      await screen.findByText('Share link revoked.');
+      expect(screen.getByText("You haven't created any share links yet.")).toBeTruthy();
+      expect(await linkStatus(uuid)).toBe(404);
+    },
+  );
 });
