@@ -23,7 +23,23 @@ TEST(CommandLine, HelpAndVersionAnywhere) {
   // The program's own name is never read as an option.
   EXPECT_FALSE(parse_command_line({"--help"}).help);
   EXPECT_EQ(version_text(), "Orvelle 0.1.0\n");
-  EXPECT_NE(usage_text().find("orvelle:LINK"), std::string::npos);
+  const auto no_env = [](const char*) -> const char* { return nullptr; };
+  EXPECT_NE(usage_text(no_env).find("orvelle:LINK"), std::string::npos);
+}
+
+// --help says where this start would send its requests, the breach check included.
+TEST(CommandLine, HelpShowsTheAddressesInUse) {
+  const auto env = [](const char* name) -> const char* {
+    return std::string(name) == "ORVELLE_API_URL" ? "https://vault.example/api" : nullptr;
+  };
+  const std::string help = usage_text(env);
+  EXPECT_NE(help.find("vault service   https://vault.example/api\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("breach check    https://vault.example/breach\n"), std::string::npos) << help;
+
+  const auto bad = [](const char* name) -> const char* {
+    return std::string(name) == "ORVELLE_API_URL" ? "http://vault.example/api" : nullptr;
+  };
+  EXPECT_NE(usage_text(bad).find("would not start: ORVELLE_API_URL "), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(Settings, DefaultsAndOverrides) {
   Settings defaults = load_settings(lookup);
   EXPECT_EQ(defaults.api_url, "http://127.0.0.1:8787/api");
   EXPECT_EQ(defaults.website_url, "http://127.0.0.1:8787");
-  EXPECT_EQ(defaults.breach_url, "http://127.0.0.1:8787/breach");
+  EXPECT_EQ(defaults.breach_url, "http://127.0.0.1:8787/breach");  // the default service's route
 
   env = {{"ORVELLE_API_URL", "https://vault.example/api"},
          {"ORVELLE_WEBSITE_URL", ""},  // empty keeps the default
@@ -26,6 +26,23 @@ TEST(Settings, DefaultsAndOverrides) {
   EXPECT_EQ(overridden.api_url, "https://vault.example/api");
   EXPECT_EQ(overridden.website_url, "http://127.0.0.1:8787");
   EXPECT_EQ(overridden.breach_url, "https://range.example");
+}
+
+// Unless told otherwise, the breach check goes to the configured service's /breach route, never
+// to an address baked in where the program was built.
+TEST(Settings, BreachAddressFollowsTheVaultService) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://vault.example/api", "https://vault.example/breach"},
+      {"https://vault.example/api/", "https://vault.example/breach"},
+      {"https://example.org/orvelle/api", "https://example.org/orvelle/breach"},
+      {"https://vault.example", "https://vault.example/breach"},
+  };
+  for (const auto& [api, breach] : cases) {
+    auto lookup = [api = api](const char* name) -> const char* {
+      return std::string(name) == "ORVELLE_API_URL" ? api : nullptr;
+    };
+    EXPECT_EQ(load_settings(lookup).breach_url, breach) << api;
+  }
 }
 
 // Keys and bearer tokens go to these addresses: clear text only to this computer.

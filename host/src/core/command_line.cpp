@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include "core/app_identity.h"
+#include "core/settings.h"
 
 namespace orvelle {
 
@@ -25,7 +26,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return line;
 }
 
-std::string usage_text() {
+std::string usage_text(const EnvLookup& getenv_fn) {
   return "Usage: orvelle [--debug] [--automation] [orvelle:LINK…]\n"
          "\n"
          "Orvelle — zero-knowledge password manager (desktop).\n"
@@ -37,7 +38,20 @@ std::string usage_text() {
          "  --help          print this text and exit\n"
          "\n"
          "Environment: ORVELLE_API_URL, ORVELLE_WEBSITE_URL, ORVELLE_BREACH_URL override the\n"
-         "service addresses.\n";
+         "service addresses.\n" +
+         addresses_text(getenv_fn);
+}
+
+std::string addresses_text(const EnvLookup& getenv_fn) {
+  try {
+    const Settings settings = load_settings(getenv_fn);
+    return "\nAddresses in use:\n"
+           "  vault service   " + settings.api_url + "\n"
+           "  website         " + settings.website_url + "\n"
+           "  breach check    " + settings.breach_url + "\n";
+  } catch (const SettingsError& e) {
+    return std::string("\nThe program would not start: ") + e.what() + ".\n";
+  }
 }
 
 std::string version_text() {

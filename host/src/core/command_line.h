@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace orvelle {
 
 struct CommandLine {
@@ -17,7 +19,9 @@ struct CommandLine {
 
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
-std::string usage_text();
+// The usage, ending with the service addresses this start would use (or why it would refuse them).
+std::string usage_text(const EnvLookup& getenv_fn);
+std::string addresses_text(const EnvLookup& getenv_fn);
 std::string version_text();
 
 }  // namespace orvelle

@@ -10,8 +10,9 @@
 #ifndef ORVELLE_DEFAULT_WEBSITE_URL
 #define ORVELLE_DEFAULT_WEBSITE_URL "http://127.0.0.1:8787"
 #endif
+// Empty: the breach range is asked of the configured vault service's own /breach route.
 #ifndef ORVELLE_DEFAULT_BREACH_URL
-#define ORVELLE_DEFAULT_BREACH_URL "http://127.0.0.1:8787/breach"
+#define ORVELLE_DEFAULT_BREACH_URL ""
 #endif
 
 namespace orvelle {
@@ -56,6 +57,14 @@ std::string value_or(const EnvLookup& getenv_fn, const char* name, const char* f
   return service_address(name, (value && *value) ? value : fallback);
 }
 
+// The service's origin and path prefix before its /api, with the service's /breach route.
+std::string breach_route_of(std::string_view api_url) {
+  constexpr std::string_view kApi = "/api";
+  if (api_url.size() >= kApi.size() && api_url.substr(api_url.size() - kApi.size()) == kApi)
+    api_url.remove_suffix(kApi.size());
+  return std::string(api_url) + "/breach";
+}
+
 }  // namespace
 
 std::string service_address(std::string_view variable, std::string_view url) {
@@ -72,9 +81,16 @@ std::string service_address(std::string_view variable, std::string_view url) {
 }
 
 Settings load_settings(const EnvLookup& getenv_fn) {
-  return {value_or(getenv_fn, "ORVELLE_API_URL", ORVELLE_DEFAULT_API_URL),
-          value_or(getenv_fn, "ORVELLE_WEBSITE_URL", ORVELLE_DEFAULT_WEBSITE_URL),
-          value_or(getenv_fn, "ORVELLE_BREACH_URL", ORVELLE_DEFAULT_BREACH_URL)};
+  Settings settings{value_or(getenv_fn, "ORVELLE_API_URL", ORVELLE_DEFAULT_API_URL),
+                    value_or(getenv_fn, "ORVELLE_WEBSITE_URL", ORVELLE_DEFAULT_WEBSITE_URL), ""};
+  const char* breach = getenv_fn("ORVELLE_BREACH_URL");
+  if (breach && *breach)
+    settings.breach_url = service_address("ORVELLE_BREACH_URL", breach);
+  else if (*ORVELLE_DEFAULT_BREACH_URL)
+    settings.breach_url = service_address("ORVELLE_BREACH_URL", ORVELLE_DEFAULT_BREACH_URL);
+  else
+    settings.breach_url = breach_route_of(settings.api_url);
+  return settings;
 }
 
 }  // namespace orvelle

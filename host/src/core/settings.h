@@ -24,7 +24,9 @@ class SettingsError : public std::runtime_error {
 using EnvLookup = std::function<const char*(const char* name)>;
 
 // Reads ORVELLE_API_URL, ORVELLE_WEBSITE_URL and ORVELLE_BREACH_URL; an unset or empty variable
-// keeps the build-time default. Every address is checked by service_address; the first one that
+// keeps the build-time default. The breach address has none unless the build names one: it is
+// then the /breach route beside the vault service's /api, so an installed program asks the
+// service it is configured for rather than an address on the machine it was built on. Every address is checked by service_address; the first one that
 // fails throws SettingsError.
 Settings load_settings(const EnvLookup& getenv_fn);
 

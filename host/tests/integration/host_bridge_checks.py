@@ -62,10 +62,11 @@ def checks():
     # The shell may route to "/" at once.
     expect("the session starts on the main page", url.startswith("orvelle-ui://app/"), True)
 
-    # The service address was given with a trailing slash; the host removes it.
+    # The service address was given with a trailing slash; the host removes it. The breach check
+    # goes to the same service unless told otherwise.
     expect("hello", bridge({"op": "hello"}), {
         "label": "main", "apiUrl": "http://127.0.0.1:1/api", "websiteUrl": "http://127.0.0.1:8787",
-        "breachUrl": "http://127.0.0.1:8787/breach", "productName": "Orvelle", "version": "0.1.0",
+        "breachUrl": "http://127.0.0.1:1/breach", "productName": "Orvelle", "version": "0.1.0",
         "identifier": "com.orvelle.desktop"})
     expect("unknown op", bridge({"op": "format_disk"}),
            'ERR Invalid bridge message: unknown op "format_disk"')
