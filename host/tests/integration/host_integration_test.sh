@@ -42,7 +42,8 @@ pids+=($!)
 wait_until 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
   fail "openbox did not start"
 
-"$BIN" >"$TMP/app.out" 2>"$TMP/app.err" &
+# No system bus here, whatever the machine has: the start says once what still locks the vault.
+DBUS_SYSTEM_BUS_ADDRESS=unix:path=$TMP/no-system-bus "$BIN" >"$TMP/app.out" 2>"$TMP/app.err" &
 APP=$!
 pids+=($APP)
 
@@ -58,6 +59,10 @@ geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute u
 wait_until 20 find_main || fail "the main window did not appear"
 wait_until 10 find_quick || fail "the quick-search window does not exist"
 MAIN=$(find_main)
+wait_until 10 grep -q "Orvelle-Message:.*It still locks after inactivity" "$TMP/app.err" ||
+  fail "a start without a system bus did not say what still locks: $(cat "$TMP/app.err")"
+[[ $(grep -c "system bus" "$TMP/app.err") == 1 ]] || fail "the missing system bus was told more than once"
+pass "no system bus: one notice of what still locks the vault"
 QUICK=$(find_quick)
 
 read -r _ _ w h <<<"$(geometry "$MAIN")"

@@ -1,7 +1,7 @@
 #include "platform/linux/system_lock_watcher.h"
 
-#include <iostream>
 #include <string>
+#include <utility>
 
 namespace orvelle::gtk {
 namespace {
@@ -40,9 +40,13 @@ void SystemLockWatcher::on_system_bus(GObject*, GAsyncResult* result, gpointer d
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_finish(result, &error);
   if (!bus) {
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-      std::cerr << "Orvelle: the vault cannot lock with the system (no system bus: "
-                << error->message << ")\n";
+    // Normal in containers and minimal sessions, so a notice, not a warning, and once a run.
+    static bool told = false;
+    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !std::exchange(told, true))
+      g_log("Orvelle", G_LOG_LEVEL_MESSAGE,
+            "The vault will not lock when the computer sleeps or the session locks (no system "
+            "bus: %s). It still locks after inactivity and when the screen saver starts.",
+            error->message);
     g_error_free(error);
     return;
   }
