@@ -4,7 +4,7 @@
 // reached through a relay that records every exchange, and WebKitWebDriver, which starts
 // `orvelle --automation` for each WebDriver session.
 import { execFile, spawnSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -143,17 +143,34 @@ export class Harness {
     );
     const [, display] = await waitForOutput(xvfb, /^(\d+)$/m, 'Xvfb');
     this.env.DISPLAY = `:${display}`;
-    this.processes.start('openbox', 'openbox', ['--sm-disable'], {
-      env: this.env,
-      logFile: join(this.logs, 'openbox.log'),
-    });
-    await waitUntil(
-      async () =>
-        (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: this.env })).stdout.includes(
-          'window id',
-        ),
-      'openbox to manage the display',
-    );
+    await this.startWindowManager();
+  }
+
+  /**
+   * Starts openbox and waits until it manages the display. A window manager that ended before
+   * that (it has been seen to on a busy machine) is started again rather than waited for until
+   * the time runs out; the error names what its log said.
+   */
+  async startWindowManager(attempts = 3) {
+    const logFile = join(this.logs, 'openbox.log');
+    const managed = async () =>
+      (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: this.env })).stdout.includes('window id');
+    for (let attempt = 1; ; attempt++) {
+      const openbox = this.processes.start('openbox', 'openbox', ['--sm-disable'], { env: this.env, logFile });
+      let ended = null;
+      openbox.once('exit', (code, signal) => (ended = code ?? signal));
+      try {
+        await waitUntil(async () => ended !== null || managed(), 'openbox to manage the display');
+        if (ended === null) return;
+        throw new Error(`openbox ended (${ended}) before it managed the display`);
+      } catch (error) {
+        const log = existsSync(logFile) ? readFileSync(logFile, 'utf8').trim().slice(-2000) : '';
+        const message = `${error.message}${log ? `; openbox.log:\n${log}` : ''}`;
+        if (ended === null || attempt >= attempts) throw new Error(message);
+        process.stderr.write(`${message}\nstarting openbox again\n`);
+        await this.processes.stop(openbox);
+      }
+    }
   }
 
   async startBus() {

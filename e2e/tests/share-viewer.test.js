@@ -84,7 +84,7 @@ describe('share link viewer page in a browser', { skip: skip ?? false }, () => {
   after(async () => {
     await browser?.quit();
     await harness.stop();
-    harness.removeFiles();
+    if (!process.env.ORVELLE_E2E_KEEP) harness.removeFiles();
   });
 
   test('a one-time link with a PIN opens once, after a wrong PIN, and shows its fields as text', async () => {
