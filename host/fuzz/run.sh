@@ -1,64 +1,92 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the two strict decoders with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time from the seeds in corpus/.
-#   host/fuzz/run.sh [--build-dir DIR] [--seconds N]
-# New inputs go to DIR/corpus-*, never into the repository. Exits non-zero on any finding.
+# Builds the libFuzzer targets of the host and the service with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer; host/fuzz/targets.mk lists each target's sources) and then:
+#   replay    runs every target once over each file of its corpus in the tree (what CI does);
+#   fuzz      fuzzes each target, one after the other, from its corpus in the tree, for
+#             --seconds or --runs, whichever ends first; new inputs go to DIR/corpus/<target>,
+#             never into the tree; the final stats go to DIR/<target>.log;
+#   minimise  merges the tree's corpus and DIR/corpus/<target> into the smallest set that keeps
+#             the coverage, and puts it in the tree in place of the old one.
+#   host/fuzz/run.sh [--build-dir DIR] [--jobs N] [--targets "a b"] [--seconds N] [--runs N]
+#                    [replay|fuzz|minimise|build]
+# Exits non-zero on any finding; the crashing input is left in DIR (crash-*, leak-*, timeout-*).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-src=$(cd "$here/../src" && pwd)
-build_dir=$here/../../build-fuzz
-seconds=10
+root=$(cd "$here/../.." && pwd)
+build_dir=$root/build-fuzz
+jobs=2
+targets=""
+seconds=60
+runs=-1
+mode=replay
 while (($#)); do
   case $1 in
     --build-dir) build_dir=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --targets) targets=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    replay|fuzz|minimise|build) mode=$1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 
-cxx=$(command -v clang++ || command -v clang++-14 || true)
-if [[ -z "$cxx" ]]; then
-  echo "clang++ not found: the fuzz targets need clang's libFuzzer" >&2
+if ! command -v clang++ >/dev/null && ! command -v clang++-14 >/dev/null; then
+  echo "clang++ not found: the fuzz targets need clang's libFuzzer (scripts/install-deps.sh)" >&2
   exit 1
 fi
 mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
+if [[ -z "$targets" ]]; then
+  targets=$(make -s -f "$here/targets.mk" ROOT="$root" BUILD="$build_dir" print-targets)
+fi
 
-flags=(-std=c++20 -O1 -g1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
-  -fno-sanitize-recover=undefined -Wall -Wextra -Werror -I "$src")
+echo "== building: $targets"
+make -s -f "$here/targets.mk" -j"$jobs" ROOT="$root" BUILD="$build_dir" TARGETS="$targets"
 
-# Each source is compiled once (the strict JSON reader serves both targets), two at a time, and
-# only when it changed since the last build in this folder.
-compile() {
-  local source=$1 object=$build_dir/$(basename "${1%.cpp}").o
-  if [[ ! -f "$object" || "$source" -nt "$object" || -n $(find "$src" -name '*.h' -newer "$object") ]]; then
-    "$cxx" "${flags[@]}" -c "$source" -o "$object"
-  fi
-}
-echo "== building the fuzz targets"
-compile "$src/session/strict_json.cpp" & first=$!
-compile "$src/session/session_record.cpp" & second=$!
-wait "$first"
-wait "$second"
-compile "$src/quicksearch/quicksearch_entry.cpp" & first=$!
-compile "$here/session_decoder_fuzz.cpp" & second=$!
-wait "$first"
-wait "$second"
-compile "$here/entries_decoder_fuzz.cpp"
-"$cxx" "${flags[@]}" "$build_dir"/{session_decoder_fuzz,session_record,strict_json}.o \
-  -o "$build_dir/session_decoder_fuzz"
-"$cxx" "${flags[@]}" "$build_dir"/{entries_decoder_fuzz,quicksearch_entry,strict_json}.o \
-  -o "$build_dir/entries_decoder_fuzz"
-
-run() {
-  local name=$1 seeds=$2
-  mkdir -p "$build_dir/corpus-$name"
-  echo "== fuzzing $name for ${seconds}s"
-  (cd "$build_dir" && ASAN_OPTIONS=detect_leaks=1 "./$name" -max_total_time="$seconds" \
-    -max_len=4096 -print_final_stats=1 "corpus-$name" "$here/corpus/$seeds" 2>&1 |
-    tee "$name.log" | tail -n 12) || { echo "finding: see $build_dir/$name.log" >&2; exit 1; }
+# The corpus of a target sits beside its sources: host/fuzz/corpus/<name> or
+# server/fuzz/corpus/<name>, the name being the target's without "_fuzz".
+corpus_of() {
+  local name=${1%_fuzz}
+  if [[ -d "$root/server/fuzz/corpus/$name" ]]; then echo "$root/server/fuzz/corpus/$name"
+  else echo "$root/host/fuzz/corpus/$name"; fi
 }
 
-run session_decoder_fuzz session
-run entries_decoder_fuzz entries
-echo "fuzzing finished without findings"
+# Leaks count as findings; a run over one input that takes more than 10 s is one too.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+common=(-max_len=4096 -timeout=10 -rss_limit_mb=2048)
+
+status=0
+for target in $targets; do
+  corpus=$(corpus_of "$target")
+  case $mode in
+    build) ;;
+    replay)
+      if ! (cd "$build_dir" && "./$target" "${common[@]}" "$corpus"/* >"$target.replay.log" 2>&1); then
+        echo "finding in $target: see $build_dir/$target.replay.log" >&2
+        status=1
+      else
+        echo "$target: $(find "$corpus" -type f | wc -l) inputs replayed"
+      fi ;;
+    fuzz)
+      mkdir -p "$build_dir/corpus/$target"
+      echo "== fuzzing $target for ${seconds}s or $runs runs"
+      if ! (cd "$build_dir" && "./$target" "${common[@]}" -max_total_time="$seconds" \
+              -runs="$runs" -print_final_stats=1 "corpus/$target" "$corpus" >"$target.log" 2>&1); then
+        echo "finding in $target: see $build_dir/$target.log" >&2
+        status=1
+      fi
+      grep -E '^#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec' \
+        "$build_dir/$target.log" || true ;;
+    minimise)
+      merged=$build_dir/merged/$target
+      rm -rf "$merged" && mkdir -p "$merged" "$build_dir/corpus/$target"
+      (cd "$build_dir" && "./$target" "${common[@]}" -merge=1 "$merged" "$corpus" \
+         "corpus/$target" >"$target.merge.log" 2>&1)
+      rm -f "$corpus"/* && cp "$merged"/* "$corpus"/
+      echo "$target: $(find "$corpus" -type f | wc -l) inputs kept" ;;
+  esac
+done
+exit "$status"
