@@ -3,7 +3,9 @@
 Usage: host_bridge_checks.py BINARY WEBDRIVER_URL LOOPBACK_ORIGIN
 Prints one line per check; exits non-zero at the first failure.
 """
+import base64
 import json
+import os
 import sys
 import time
 import urllib.request
@@ -55,6 +57,24 @@ def main():
         call("DELETE", f"/session/{session}", timeout=30)
 
 
+def vault_copy_is_kept_sealed_for_the_owner():
+    def invoke(command, args):
+        return bridge({"op": "invoke", "command": command, "args": args})
+    sealed = base64.b64encode(bytes(range(256)) * 4).decode()
+    expect("vault copy written", invoke("vault_cache_write", {
+        "email": "jane@example.com", "sealed": sealed, "salt": "s", "kdfIterations": 600000}), None)
+    expect("vault copy read back", invoke("vault_cache_read", {"email": "jane@example.com"}),
+           {"sealed": sealed, "salt": "s", "kdfIterations": 600000})
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "com.orvelle.desktop", "vault-copies")
+    files = os.listdir(folder)
+    expect("one file for the account, named without its e-mail",
+           [len(files), any("jane" in name for name in files)], [1, False])
+    expect("the file is the owner's only",
+           oct(os.stat(os.path.join(folder, files[0])).st_mode & 0o777), "0o600")
+    expect("vault copies removed", [invoke("vault_cache_remove_all", {}), os.listdir(folder)],
+           [None, []])
+
+
 def checks():
     handles = call("GET", f"/session/{session}/window/handles")
     expect("both windows are window handles", len(handles), 2)
@@ -72,6 +92,7 @@ def checks():
            'ERR Invalid bridge message: unknown op "format_disk"')
     expect("unknown command", bridge({"op": "invoke", "command": "nope"}),
            "ERR command nope not found")
+    vault_copy_is_kept_sealed_for_the_owner()
 
     got = bridge({"op": "http_send", "requestId": "g", "method": "GET", "url": ORIGIN + "/text",
                   "headers": [["X-Probe", "p1"]]})

@@ -15,6 +15,7 @@
 #include "core/event_bus.h"
 #include "core/permission_manifest.h"
 #include "core/settings.h"
+#include "core/vault_cache_commands.h"
 #include "core/window_rules.h"
 #include "core/window_table.h"
 #include "platform/linux/desktop_integration.h"
@@ -129,6 +130,8 @@ class DesktopApp {
       clipboard_,
       commands_};
   Settings settings_;
+  // The sealed vault copies of this device, keyed by the service address in use.
+  VaultCacheStore vault_cache_{user_dir(g_get_user_data_dir()) + "/vault-copies", settings_.api_url};
   PermissionManifest permissions_{{desktop_capability()}};
   EventBus events_{windows_};
   BridgeDispatcher bridge_{{commands_, permissions_, settings_, deep_links_, events_, windows_,
@@ -157,6 +160,7 @@ DesktopApp::DesktopApp(StartOptions options, Settings settings)
   // does it, so the windows keep painting.
   register_quicksearch_commands(commands_, quicksearch_index_, run_in_background);
 #endif
+  register_vault_cache_commands(commands_, vault_cache_);
   // A second start hands its links to the running instance and exits. Automation runs are no
   // exception: uniqueness is per session bus, and test harnesses give each run a private bus, so
   // a driver still never reaches someone else's windows.
