@@ -111,8 +111,16 @@ async function takeBackUnrecorded(
   }
 }
 
-/** Revokes the link at the service, then forgets it here; a failure keeps the record. */
+/**
+ * Revokes the link at the service, then forgets it here; a failed revoke keeps the record. Once
+ * the service took the revoke the link is dead whatever this device manages: a record that cannot
+ * be forgotten stays listed, and revoking it again later is harmless.
+ */
 export async function revokeShareLink(token: string, uuid: string): Promise<void> {
   await revokeShare(token, uuid);
-  removeRecord(uuid);
+  try {
+    removeRecord(uuid);
+  } catch {
+    // Reported as revoked all the same: that is what happened to the link.
+  }
 }

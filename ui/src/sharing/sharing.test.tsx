@@ -326,4 +326,29 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
       expect(await linkStatus(uuid)).toBe(404);
     },
   );
+
+  it('a revoke the service took is reported as done even when this device cannot forget the record', async () => {
+    const user = userEvent.setup();
+    renderScreen();
+    const form = (await screen.findByRole('button', { name: 'Create share link' })).closest(
+      'form',
+    )!;
+    await user.selectOptions(within(form).getByLabelText('Item to share'), 'Mail');
+    await user.click(within(form).getByRole('button', { name: 'Create share link' }));
+    await screen.findByText('Share link created.');
+    const [stored] = JSON.parse(localStorage.getItem(STORAGE_KEY)!) as ShareLinkRecord[];
+    expect(await linkStatus(stored!.uuid)).toBe(200);
+
+    breakLinkStorage();
+    const row = screen.getByRole('cell', { name: 'Mail' }).closest('tr')!;
+    await user.click(within(row).getByRole('button', { name: 'Revoke' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Revoke this share link?' });
+    await user.click(within(dialog).getByRole('button', { name: 'Revoke link' }));
+    await screen.findByText('Share link revoked.');
+    expect(screen.queryByText('Could not revoke the share link.')).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText("You haven't created any share links yet.")).toBeTruthy();
+    expect(screen.queryByText("Share this link — it won't be shown again here.")).toBeNull();
+    expect(await linkStatus(stored!.uuid)).toBe(404);
+  });
 });
