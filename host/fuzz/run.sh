@@ -42,8 +42,17 @@ if [[ -z "$targets" ]]; then
   targets=$(make -s -f "$here/targets.mk" ROOT="$root" BUILD="$build_dir" print-targets)
 fi
 
+# A replay runs each input once, so it is built without optimisation (faster to compile), in a
+# folder of its own: make does not see a change of flags.
+opt=-O1
+if [[ $mode == replay ]]; then
+  opt=-O0
+  build_dir=$build_dir/replay
+  mkdir -p "$build_dir"
+fi
 echo "== building: $targets"
-make -s -f "$here/targets.mk" -j"$jobs" ROOT="$root" BUILD="$build_dir" TARGETS="$targets"
+make -s -f "$here/targets.mk" -j"$jobs" ROOT="$root" BUILD="$build_dir" OPT="$opt" \
+  TARGETS="$targets"
 
 # The corpus of a target sits beside its sources: host/fuzz/corpus/<name> or
 # server/fuzz/corpus/<name>, the name being the target's without "_fuzz".

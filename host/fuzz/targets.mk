@@ -7,8 +7,11 @@ ROOT ?= $(abspath $(dir $(lastword $(MAKEFILE_LIST)))/../..)
 BUILD ?= $(ROOT)/build-fuzz
 CXX := $(shell command -v clang++ || command -v clang++-14)
 
+# -O1 for campaigns; a replay of the corpus runs each input once and is built at -O0, which
+# compiles in about two thirds of the time.
+OPT ?= -O1
 SANITIZE := -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-CXXFLAGS := -std=c++20 -O1 -g1 -fno-omit-frame-pointer $(SANITIZE) -Wall -Wextra -Werror -MMD -MP
+CXXFLAGS := -std=c++20 $(OPT) -g1 -fno-omit-frame-pointer $(SANITIZE) -Wall -Wextra -Werror -MMD -MP
 # Third-party headers come in as system headers, so their warnings do not fail the build.
 GLIB_CFLAGS := $(patsubst -I%,-isystem %,$(shell pkg-config --cflags glib-2.0))
 GLIB_LIBS := $(shell pkg-config --libs glib-2.0)
