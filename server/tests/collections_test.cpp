@@ -505,6 +505,41 @@ TEST(OrganizationItems, AuthorizedThroughCollectionsNeverThroughTheCreator) {
   EXPECT_EQ(server.post("/api/vault/items", body, team.owner).status, 422u);
 }
 
+TEST(OrganizationItems, AWriteNamingAnOlderRevisionIsRefusedForEveryEditor) {
+  TestServer server;
+  Team team(server);
+  const std::string path = "/api/vault/items/" + team.items[0];
+  EXPECT_EQ(server.get(path, team.owner).json["data"]["revision"], 1);
+  auto alices_vault = server.get("/api/vault/items", team.alice).json["vault_revision"];
+
+  auto edit = sealed("alice's edit");
+  edit["name"] = "Alice's";
+  edit["revision"] = 1;
+  ASSERT_EQ(server.put(path, edit, team.alice).status, 200u);
+  // The organization's items are nobody's personal vault.
+  EXPECT_EQ(server.get("/api/vault/items", team.alice).json["vault_revision"], alices_vault);
+
+  // The owner saw revision 1 too.
+  auto late = sealed("owner's edit");
+  late["name"] = "Owner's";
+  late["revision"] = 1;
+  auto refused = server.put(path, late, team.owner);
+  EXPECT_EQ(refused.status, 409u) << refused.body;
+  EXPECT_EQ(refused.message(), "This item changed on another device.");
+  auto current = server.get(path, team.owner).json["data"];
+  EXPECT_EQ(refused.json["current"], current);
+  EXPECT_EQ(current["revision"], 2);
+  EXPECT_EQ(current["ciphertext"], edit["ciphertext"]);
+  auto archive =
+      server.request("PATCH", path + "/archive", std::nullopt, team.owner, {{"If-Match", "1"}});
+  EXPECT_EQ(archive.status, 409u);
+  EXPECT_TRUE(server.get(path, team.owner).json["data"]["archived_at"].is_null());
+  EXPECT_EQ(
+      server.request("PATCH", path + "/archive", std::nullopt, team.owner, {{"If-Match", "2"}})
+          .status,
+      200u);
+}
+
 TEST(ServiceAccounts, SecretsAreShownOnceAndStoredOnlyAsDigests) {
   TestServer server;
   Team team(server);

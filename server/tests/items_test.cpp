@@ -64,7 +64,7 @@ TEST(Items, TheListIsTheTextOfEachRecordReadAlone) {
     if (expected.back() != '[') expected += ',';
     expected += alone.body.substr(8, alone.body.size() - 9);
   }
-  expected += "]}";
+  expected += "],\"vault_revision\":" + list.json["vault_revision"].dump() + "}";
   EXPECT_EQ(list.body, expected);
   std::map<std::string, nlohmann::json> by_id;
   for (const auto& record : list.json["data"]) by_id[record["id"]] = record;

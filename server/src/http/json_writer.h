@@ -4,6 +4,7 @@
 // by U+FFFD, no spaces.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ class JsonWriter {
   JsonWriter& string(std::string_view value) {
     separate();
     append_json_string(out_, value);
+    after_value_ = true;
+    return *this;
+  }
+  JsonWriter& integer(std::int64_t value) {
+    separate();
+    out_ += std::to_string(value);
     after_value_ = true;
     return *this;
   }

@@ -34,6 +34,7 @@ Response Response::html(unsigned status, std::string body) {
 Response ApiError::response() const {
   nlohmann::ordered_json body = {{"message", what()}};
   if (errors_.is_object() && !errors_.empty()) body["errors"] = errors_;
+  for (const auto& [key, value] : details_.items()) body[key] = value;
   return Response::ordered_json(status_, body);
 }
 

@@ -30,6 +30,12 @@ class ApiError : public std::runtime_error {
       : std::runtime_error(message), status_(status), errors_(std::move(errors)) {}
   unsigned status() const { return status_; }
   Response response() const;
+  // Adds a member to the answer beside `message`, for a failure that hands back what the caller
+  // needs to act on (the current record of a write that came too late, for instance).
+  ApiError& with(const std::string& key, nlohmann::ordered_json value) {
+    details_[key] = std::move(value);
+    return *this;
+  }
 
   static ApiError not_found(std::string message) { return ApiError(404, std::move(message)); }
   static ApiError unauthorized() {
@@ -39,6 +45,7 @@ class ApiError : public std::runtime_error {
  private:
   unsigned status_;
   nlohmann::ordered_json errors_;  // field order matters: clients show the first one
+  nlohmann::ordered_json details_ = nlohmann::ordered_json::object();
 };
 
 Response error_response(unsigned status, const std::string& message);

@@ -322,6 +322,14 @@ const std::vector<Migration>& all_migrations() {
        {
            "CREATE INDEX items_user_retention ON items (user_id, deleted_at, archived_at)",
        }},
+      // Revisions: an item's goes up with every change of its record, an account's
+      // `vault_revision` with every change to any of its personal items. A write may name the
+      // revision it was made against and is refused when the record moved on since.
+      {10,
+       {
+           "ALTER TABLE items ADD COLUMN revision INTEGER NOT NULL DEFAULT 1",
+           "ALTER TABLE users ADD COLUMN vault_revision INTEGER NOT NULL DEFAULT 1",
+       }},
   };
   return migrations;
 }

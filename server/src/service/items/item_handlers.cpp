@@ -9,6 +9,7 @@
 #include "service/auth/accounts.h"
 #include "service/collections/org_items.h"
 #include "service/items/item_records.h"
+#include "service/items/item_revisions.h"
 #include "service/items/routes.h"
 #include "service/vaults/vault_records.h"
 
@@ -90,6 +91,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
         std::string id = crypto::random_uuid();
         std::string now = ctx.now();
         ctx.db.transaction([&] {
+          begin_account_write(ctx, caller);
           if (placement) {
             auto text_or_null = [](const std::optional<std::string>& v) {
               return v ? storage::Value(*v) : storage::Value(nullptr);
@@ -109,6 +111,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
           // New items are filed into the account's default vault.
           file_into_default_vault(ctx, id, caller.user_id);
           touch_items(ctx, caller.user_id);
+          vault_changed(ctx, caller.user_id);
         });
         return http::Response::json(201, {{"data", item_record(ctx, caller.user_id, id)}});
       }));
@@ -123,9 +126,12 @@ void register_item_routes(http::Router& router, Context& ctx) {
         auto name = plaintext_copy(body, "name", "Name");
         auto domain = plaintext_copy(body, "domain", "Website");
         check_sealed(body, ciphertext, iv);
+        auto expected = read_precondition(req, &body);
         body.finish();
         ctx.db.transaction([&] {
+          begin_account_write(ctx, caller);
           require_item(ctx, caller.user_id, id, ItemUse::write);
+          require_revision(ctx, caller.user_id, id, expected);
           // A re-encryption sends neither copy and leaves them as they were; an edit sends
           // the name and, when the item has one, the website.
           if (body.has("name") || body.has("domain")) {
@@ -142,6 +148,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
             ctx.db.execute("UPDATE items SET ciphertext = ?, iv = ? WHERE id = ?",
                            {ciphertext, iv, id});
           }
+          item_changed(ctx, id);
         });
         return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
       }));
@@ -151,16 +158,24 @@ void register_item_routes(http::Router& router, Context& ctx) {
                std::string id = req.param("id");
                apply_retention(ctx, caller.user_id);
                require_item(ctx, caller.user_id, id, ItemUse::write);
-               http::JsonBody(req).finish();
-               auto row =
-                   ctx.db.query_one("SELECT archived_at, deleted_at FROM items WHERE id = ?", {id});
-               if (!row->is_null(1)) {
-                 throw http::ApiError(422, "This item is in the trash. Restore it first.");
-               }
-               storage::Value archived_at =
-                   row->is_null(0) ? storage::Value(ctx.now()) : storage::Value(nullptr);
+               http::JsonBody body(req);
+               auto expected = read_precondition(req, &body);
+               body.finish();
                ctx.db.transaction([&] {
+                 begin_account_write(ctx, caller);
+                 require_item(ctx, caller.user_id, id, ItemUse::write);
+                 require_revision(ctx, caller.user_id, id, expected);
+                 // Read under the row lock: two toggles at once must not both archive.
+                 auto row = ctx.db.query_one(
+                     "SELECT archived_at, deleted_at FROM items WHERE id = ?", {id});
+                 if (!row) throw http::ApiError::not_found("This item could not be found.");
+                 if (!row->is_null(1)) {
+                   throw http::ApiError(422, "This item is in the trash. Restore it first.");
+                 }
+                 storage::Value archived_at =
+                     row->is_null(0) ? storage::Value(ctx.now()) : storage::Value(nullptr);
                  ctx.db.execute("UPDATE items SET archived_at = ? WHERE id = ?", {archived_at, id});
+                 item_changed(ctx, id);
                  touch_items(ctx, caller.user_id);
                });
                return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
@@ -171,14 +186,21 @@ void register_item_routes(http::Router& router, Context& ctx) {
                std::string id = req.param("id");
                apply_retention(ctx, caller.user_id);
                require_item(ctx, caller.user_id, id, ItemUse::write);
-               http::JsonBody(req).finish();
+               http::JsonBody body(req);
+               auto expected = read_precondition(req, &body);
+               body.finish();
                // A restored item comes back active: were it still archived, retention would send
                // it straight back to the trash.
                ctx.db.transaction([&] {
-                 ctx.db.execute(
-                     "UPDATE items SET deleted_at = NULL, archived_at = NULL WHERE id = ? AND "
-                     "deleted_at IS NOT NULL",
-                     {id});
+                 begin_account_write(ctx, caller);
+                 require_item(ctx, caller.user_id, id, ItemUse::write);
+                 require_revision(ctx, caller.user_id, id, expected);
+                 if (ctx.db.execute(
+                         "UPDATE items SET deleted_at = NULL, archived_at = NULL WHERE id = ? AND "
+                         "deleted_at IS NOT NULL",
+                         {id}) > 0) {
+                   item_changed(ctx, id);
+                 }
                  touch_items(ctx, caller.user_id);
                });
                return http::Response::json(200, {{"data", item_record(ctx, caller.user_id, id)}});
@@ -189,17 +211,25 @@ void register_item_routes(http::Router& router, Context& ctx) {
                std::string id = req.param("id");
                apply_retention(ctx, caller.user_id);
                require_item(ctx, caller.user_id, id, ItemUse::write);
-               // Only the trash deletes for good: a stale "Delete forever" must never destroy an
-               // item that another device restored in the meantime.
-               auto row = ctx.db.query_one("SELECT deleted_at FROM items WHERE id = ?", {id});
-               if (row->is_null(0)) {
-                 throw http::ApiError(
-                     409,
-                     "This item is not in the trash. Only items in the trash can be "
-                     "deleted for good.");
-               }
+               auto expected = read_precondition(req);
                ctx.db.transaction([&] {
+                 begin_account_write(ctx, caller);
+                 require_item(ctx, caller.user_id, id, ItemUse::write);
+                 require_revision(ctx, caller.user_id, id, expected);
+                 // Only the trash deletes for good: a stale "Delete forever" must never destroy
+                 // an item that another device restored in the meantime.
+                 auto row = ctx.db.query_one("SELECT deleted_at, org_vault_id, user_id FROM items "
+                                             "WHERE id = ?",
+                                             {id});
+                 if (!row) throw http::ApiError::not_found("This item could not be found.");
+                 if (row->is_null(0)) {
+                   throw http::ApiError(
+                       409,
+                       "This item is not in the trash. Only items in the trash can be "
+                       "deleted for good.");
+                 }
                  ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
+                 if (row->is_null(1)) vault_changed(ctx, row->text(2));
                  touch_items(ctx, caller.user_id);
                });
                return http::Response::no_content();
@@ -213,10 +243,17 @@ void register_item_routes(http::Router& router, Context& ctx) {
                if (!vault_belongs_to(ctx, vault_id, caller.user_id)) {
                  throw http::ApiError::not_found("This vault could not be found.");
                }
+               auto expected = read_precondition(req);
                std::int64_t removed = 0;
                ctx.db.transaction([&] {
+                 begin_account_write(ctx, caller);
+                 require_item(ctx, caller.user_id, id);
+                 require_revision(ctx, caller.user_id, id, expected);
                  removed = remove_from_vault(ctx, id, vault_id);
-                 if (removed) touch_items(ctx, caller.user_id);
+                 if (removed) {
+                   item_changed(ctx, id);
+                   touch_items(ctx, caller.user_id);
+                 }
                });
                if (!removed)
                  throw http::ApiError::not_found("This item is not filed in that vault.");

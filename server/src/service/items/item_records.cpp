@@ -1,10 +1,12 @@
 #include "service/items/item_records.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "http/json_writer.h"
 #include "service/auth/accounts.h"
+#include "service/items/item_revisions.h"
 #include "service/items/retention_due.h"
 
 namespace orvelle {
@@ -13,7 +15,7 @@ namespace {
 
 const char* const kItemColumns =
     "SELECT id, type, ciphertext, iv, org_vault_id, created_at, updated_at, archived_at, "
-    "deleted_at FROM items ";
+    "deleted_at, revision FROM items ";
 
 nlohmann::json null_or(const std::optional<std::string>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
@@ -30,6 +32,7 @@ nlohmann::json to_json(const storage::Row& row, std::vector<std::string> vault_i
       {"updated_at", row.text(6)},
       {"archived_at", null_or(row.optional_text(7))},
       {"deleted_at", null_or(row.optional_text(8))},
+      {"revision", row.integer(9)},
       {"vault_ids", std::move(vault_ids)},
       {"collections", nlohmann::json::array()},
   };
@@ -57,7 +60,7 @@ void apply_retention(Context& ctx, const std::string& user_id) {
     for (const auto& row : expired) {
       auto archived = parse_timestamp(row.text(1));
       auto moved = archived ? *archived + archive_for : now;
-      ctx.db.execute("UPDATE items SET deleted_at = ? WHERE id = ?",
+      ctx.db.execute("UPDATE items SET deleted_at = ?, revision = revision + 1 WHERE id = ?",
                      {format_timestamp(moved), row.text(0)});
       changed = true;
     }
@@ -67,7 +70,10 @@ void apply_retention(Context& ctx, const std::string& user_id) {
             {user_id, trash_cutoff}) > 0) {
       changed = true;
     }
-    if (changed) touch_items(ctx, user_id);
+    if (changed) {
+      touch_items(ctx, user_id);
+      vault_changed(ctx, user_id);
+    }
   });
 }
 
@@ -107,13 +113,17 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
       if (!t) return *at;
       return format_timestamp(*t + (now - std::max(*t, *since)));
     };
+    bool moved = false;
     for (const auto& row : ctx.db.query(
              "SELECT id, archived_at, deleted_at FROM items WHERE user_id = ? AND "
              "(archived_at IS NOT NULL OR deleted_at IS NOT NULL)",
              {user_id})) {
-      ctx.db.execute("UPDATE items SET archived_at = ?, deleted_at = ? WHERE id = ?",
-                     {resumed(row.optional_text(1)), resumed(row.optional_text(2)), row.text(0)});
+      ctx.db.execute(
+          "UPDATE items SET archived_at = ?, deleted_at = ?, revision = revision + 1 WHERE id = ?",
+          {resumed(row.optional_text(1)), resumed(row.optional_text(2)), row.text(0)});
+      moved = true;
     }
+    if (moved) vault_changed(ctx, user_id);
   });
 }
 
@@ -132,6 +142,9 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
   std::string body;
   body.reserve(last_size + last_size / 8);
   http::JsonWriter out(body);
+  // Read before the items: a change landing in between then shows in the items but not in the
+  // revision, so a client that names this revision later is refused rather than believed.
+  std::int64_t revision_of_vault = vault_revision(ctx, user_id);
   out.begin_object().key("data").begin_array();
   std::string open_item;  // the item written up to its `vault_ids`
   std::vector<std::string> vault_ids;
@@ -144,7 +157,7 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
   };
   ctx.db.for_each_row(
       "SELECT i.id, i.type, i.ciphertext, i.iv, i.org_vault_id, i.created_at, i.updated_at, "
-      "i.archived_at, i.deleted_at, iv.vault_id FROM items i "
+      "i.archived_at, i.deleted_at, iv.vault_id, CAST(i.revision AS TEXT) FROM items i "
       "LEFT JOIN item_vaults iv ON iv.item_id = i.id "
       "WHERE i.user_id = ? AND i.org_vault_id IS NULL" +
           filter + " ORDER BY i.created_at DESC, i.id",
@@ -165,13 +178,14 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
           out.key("id").string(row.text(0));
           out.key("iv").string(row.text(3));
           text_or_null("org_vault_id", 4);
+          out.key("revision").integer(std::stoll(std::string(row.text(10))));
           out.key("type").string(row.text(1));
           out.key("updated_at").string(row.text(6));
         }
         if (!row.is_null(9)) vault_ids.emplace_back(row.text(9));
       });
   if (!open_item.empty()) close_item();
-  out.end_array().end_object();
+  out.end_array().key("vault_revision").integer(revision_of_vault).end_object();
   last_size = body.size();
   return body;
 }

@@ -46,6 +46,11 @@ std::optional<LiveSession> find_session(Context& ctx, const std::string& session
   return session_from(*row);
 }
 
+bool session_is_live(Context& ctx, const std::string& session_id) {
+  return ctx.db.query_one("SELECT 1 FROM sessions WHERE id = ? AND ended_at IS NULL", {session_id})
+      .has_value();
+}
+
 void mark_session_active(Context& ctx, const std::string& session_id) {
   ctx.db.execute("UPDATE sessions SET last_active_at = ? WHERE id = ?", {ctx.now(), session_id});
 }

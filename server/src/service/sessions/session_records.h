@@ -24,6 +24,8 @@ std::string start_session(Context& ctx, const std::string& user_id, const http::
 std::optional<LiveSession> find_live_session(Context& ctx, const std::string& token_digest);
 // The session as stored, ended or not.
 std::optional<LiveSession> find_session(Context& ctx, const std::string& session_id);
+// True while the session has not ended (read afresh: inside a transaction, after a lock).
+bool session_is_live(Context& ctx, const std::string& session_id);
 void mark_session_active(Context& ctx, const std::string& session_id);
 void end_session(Context& ctx, const std::string& session_id);
 // Ends every live session of the account but `keep_session_id`.

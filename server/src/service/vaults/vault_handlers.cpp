@@ -5,6 +5,7 @@
 #include "crypto/crypto.h"
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
+#include "service/items/item_revisions.h"
 #include "service/vaults/routes.h"
 
 namespace orvelle {
@@ -94,8 +95,14 @@ void register_vault_routes(http::Router& router, Context& ctx) {
           throw http::ApiError(422, "Your default vault can't be deleted.");
         }
         ctx.db.transaction([&] {
-          // Items stay in the account; only their membership in this vault goes.
+          // Items stay in the account; only their membership in this vault goes, which changes
+          // each of their records.
+          ctx.db.execute(
+              "UPDATE items SET revision = revision + 1 WHERE id IN "
+              "(SELECT item_id FROM item_vaults WHERE vault_id = ?)",
+              {id});
           ctx.db.execute("DELETE FROM item_vaults WHERE vault_id = ?", {id});
+          vault_changed(ctx, caller.user_id);
           ctx.db.execute("DELETE FROM vaults WHERE id = ? AND user_id = ?", {id, caller.user_id});
           touch_items(ctx, caller.user_id);
         });
