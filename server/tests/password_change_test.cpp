@@ -3,7 +3,12 @@
 // fresh session may replace the recovery key.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+
+#include "service/auth/accounts.h"
+#include "util/time_format.h"
 
 #include "test_keys.h"
 #include "test_server.h"
@@ -99,6 +104,83 @@ TEST(PasswordChange, AReSealKeepsTheItemsDateAndThePlanCurrentAnEditDoesNot) {
   ASSERT_EQ(edited.status, 200u);
   EXPECT_NE(edited.json["data"]["updated_at"], item["updated_at"]);
   EXPECT_EQ(server.get("/api/vault/password-health/ai-plan", token).json["status"], "stale");
+}
+
+TEST(PasswordChange, IsRefusedWhenTheVaultChangedSinceTheSnapshotTheClientReSealed) {
+  TestServer server;
+  auto token = server.sign_up("snapshot@example.com");
+  auto phone = server.login("snapshot@example.com");
+  std::string id = server.create_item(token)["id"];
+  auto snapshot = server.get("/api/vault/items", token).json["vault_revision"];
+  ASSERT_TRUE(snapshot.is_number_integer());
+
+  // The phone edits the item after this device re-sealed what it had listed.
+  auto edit = sealed("edited on the phone");
+  edit["name"] = "Mail";
+  ASSERT_EQ(server.put("/api/vault/items/" + id, edit, phone).status, 200u);
+
+  auto body = change_body("snapshot@example.com", "next");
+  body["vault_revision"] = snapshot;
+  auto refused = server.post("/api/auth/change-password", body, token);
+  EXPECT_EQ(refused.status, 409u) << refused.body;
+  EXPECT_EQ(refused.message(),
+            "Your vault changed while the password was being changed. Nothing was changed; try "
+            "again.");
+  EXPECT_EQ(refused.json["vault_revision"], snapshot.get<std::int64_t>() + 1);
+  // Nothing changed: the old password, its salt and the phone's session all still hold.
+  EXPECT_EQ(server.post("/api/auth/kdf-params", {{"email", "snapshot@example.com"}}).json["salt"],
+            "salt of snapshot@example.com");
+  EXPECT_EQ(server.get("/api/auth/me", phone).status, 200u);
+
+  body["vault_revision"] = server.get("/api/vault/items", token).json["vault_revision"];
+  ASSERT_EQ(server.post("/api/auth/change-password", body, token).status, 200u);
+  EXPECT_EQ(server.put("/api/vault/items/" + id, edit, phone).status, 401u);
+}
+
+// A write from another device that passed the token check just before the change commits must
+// not land after it, sealed under the old key. The change is played by hand here: a transaction
+// that holds the account row, as the change does, and ends the other sessions.
+TEST(PasswordChange, AnItemWriteWaitingOnTheChangeDoesNotLandAfterIt) {
+  TestServer server;
+  if (!server.database()->postgres()) {
+    // SQLite runs one write transaction at a time, and an item write checks its session inside
+    // its own: there is no moment in which it could wait on the change to observe.
+    GTEST_SKIP() << "the wait is observable only on PostgreSQL";
+  }
+  auto token = server.sign_up("waiting@example.com");
+  auto phone = server.login("waiting@example.com");
+  auto item = server.create_item(token);
+  std::string id = item["id"];
+  std::string user_id = server.get("/api/auth/me", token).json["id"];
+
+  auto change = server.database()->open(1);
+  auto observer = server.database()->open(1);
+  Reply write;
+  std::atomic<bool> written{false};
+  std::thread writer;
+  change->transaction([&] {
+    change->execute("UPDATE users SET salt = 'next salt' WHERE id = ?", {user_id});
+    writer = std::thread([&] {
+      auto edit = sealed("written under the old key");
+      edit["name"] = "Mail";
+      write = server.put("/api/vault/items/" + id, edit, phone);
+      written = true;
+    });
+    // The write has passed its token check and waits for the account row.
+    while (!written) {
+      auto waiting = observer->query_one(
+          "SELECT CAST(count(*) AS TEXT) FROM pg_stat_activity WHERE datname = "
+          "current_database() AND wait_event_type = 'Lock'");
+      if (waiting && waiting->text(0) != "0") break;
+      std::this_thread::yield();
+    }
+    change->execute("UPDATE sessions SET ended_at = ? WHERE token_hash = ?",
+                    {format_timestamp(server.clock().now()), token_digest(phone)});
+  });
+  writer.join();
+  EXPECT_EQ(write.status, 401u) << write.body;
+  EXPECT_EQ(server.get("/api/vault/items/" + id, token).json["data"]["ciphertext"],
+            item["ciphertext"]);
 }
 
 TEST(RecoveryKey, OnlyASessionYoungerThanFifteenMinutesMayReplaceIt) {

@@ -8,12 +8,16 @@
 #include "service/account/routes.h"
 #include "service/auth/accounts.h"
 #include "service/items/item_records.h"
+#include "service/items/item_revisions.h"
 #include "service/sessions/session_records.h"
 #include "util/time_format.h"
 
 namespace orvelle {
 
 namespace {
+
+const char* const kVaultChangedDuringChange =
+    "Your vault changed while the password was being changed. Nothing was changed; try again.";
 
 // How recently the session must have started for the recovery key to be replaced.
 constexpr std::chrono::minutes kRecoveryKeySessionAge{15};
@@ -112,6 +116,9 @@ void register_account_routes(http::Router& router, Context& ctx) {
           private_key_iv =
               sealed_field(body, "new_wrapped_private_key_iv", "Sealed private key IV", 12);
         }
+        // The vault revision of the items the client re-sealed: when any of them changed since,
+        // the change would leave that change sealed under the old key, so it is refused.
+        auto snapshot = body.optional_integer("vault_revision", "Vault revision");
         body.finish();
 
         auto row =
@@ -135,6 +142,15 @@ void register_account_routes(http::Router& router, Context& ctx) {
         }
         std::string verifier = crypto::hash_secret(next, ctx.config.hash_cost);
         ctx.db.transaction([&] {
+          // Takes the account row first, as every item write does (begin_account_write): a
+          // write that got there before lands before this check; one that comes after finds
+          // its session ended.
+          ctx.db.execute("UPDATE users SET vault_revision = vault_revision WHERE id = ?",
+                         {caller.user_id});
+          auto now_at = vault_revision(ctx, caller.user_id);
+          if (snapshot && *snapshot != now_at) {
+            throw http::ApiError(409, kVaultChangedDuringChange).with("vault_revision", now_at);
+          }
           auto pair =
               ctx.db.query_one("SELECT public_key FROM users WHERE id = ?", {caller.user_id});
           bool has_pair = pair && !pair->is_null(0);
