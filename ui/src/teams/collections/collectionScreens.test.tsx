@@ -19,6 +19,7 @@ import {
   type ReferenceService,
 } from '@/testing/referenceService';
 import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
+import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { idleShellActions } from '@/testing/shellActions';
 import { createOrganization, inviteMember } from '../orgKeys/organizationKeys';
 import { addMemberToCollection, createCollection } from './collectionKeys';
@@ -42,6 +43,7 @@ interface Person extends TestAccount {
 
 describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
   let service: ReferenceService;
+  let proxy: ServiceProxy;
   let owner: Person;
   let alice: Person;
   let orgId: string;
@@ -55,17 +57,22 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
 
   beforeAll(async () => {
     service = await startReferenceService(binary!);
+    proxy = await startServiceProxy(service.apiUrl);
     owner = await person('owner@example.com');
     alice = await person('alice@example.com');
     const org = await createOrganization(owner.token, 'Acme', owner.encKey, owner.me);
     orgId = org.orgId;
     await inviteMember(owner.token, orgId, 'Acme', org.orgVaultKeyB64, alice.email, 'member');
   }, 120_000);
-  afterAll(() => service?.stop());
+  afterAll(async () => {
+    await proxy?.stop();
+    await service?.stop();
+  });
 
   beforeEach(() => {
     cleanup();
-    installBridge(createFakeBridge({ apiUrl: service.apiUrl }));
+    proxy.rule = null;
+    installBridge(createFakeBridge({ apiUrl: proxy.apiUrl }));
   });
 
   function open(entry: string) {
@@ -140,6 +147,36 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
     expect(detail.data.key_version).toBe(2);
     await expect(getCollection(alice.token, id)).rejects.toMatchObject({ status: 404 });
   });
+
+  it.each([
+    {
+      status: 429,
+      message: 'Too many lookups of unknown addresses. Wait 15 minutes and try again.',
+    },
+    { status: 404, message: 'No account with a key pair uses this email address.' },
+  ])(
+    'a rotation whose key lookup the service refuses ($status) shows its sentence and changes nothing',
+    async ({ status, message }) => {
+      const user = userEvent.setup();
+      const id = await newCollection(`Refused ${status}`, [[alice, 'viewer']]);
+      proxy.rule = ({ method, path }) =>
+        method === 'GET' &&
+        path === `/users/lookup-public-key?email=${encodeURIComponent(alice.email)}`
+          ? { status, body: { message } }
+          : undefined;
+      open(`/team/${orgId}/collections/${id}`);
+      await members();
+      await user.click(screen.getByRole('button', { name: 'Rotate key now' }));
+      expect(
+        await screen.findByText(
+          `Could not wrap the new key for ${alice.email}, so nothing was changed. ${message}`,
+        ),
+      ).toBeTruthy();
+      expect(screen.queryByText('Could not rotate this collection key.')).toBeNull();
+      const detail = (await getCollection(owner.token, id)) as { data: { key_version: number } };
+      expect(detail.data.key_version).toBe(1);
+    },
+  );
 
   it('deletes a collection only after the confirmation', async () => {
     const user = userEvent.setup();

@@ -203,7 +203,15 @@ describe.skipIf(!binary)('collection keys', { timeout: 120_000 }, () => {
     const rotation = device.on(() =>
       rotateCollectionKey(owner.token, owner.encKey, owner.me, id, orgId),
     );
-    await expect(rotation).rejects.toThrow(/carol@example\.com/);
+    const refusal = await rotation.catch((error: unknown) => error);
+    // The service's own answer survives the wrapping: its status, and its sentence after the name.
+    expect(refusal).toBeInstanceOf(ApiError);
+    expect(refusal).toMatchObject({
+      status: 404,
+      message:
+        'Could not wrap the new key for carol@example.com, so nothing was changed. ' +
+        'No account with a key pair uses this email address.',
+    });
     expect(dataOf(await getCollection(owner.token, id)).key_version).toBe(key!.keyVersion);
   });
 });

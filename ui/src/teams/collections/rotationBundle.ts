@@ -1,7 +1,12 @@
 // The rotation bundle: the new collection key wrapped for everyone who keeps access and every
 // item key re-wrapped under it. Built from parallel reads; if any lookup or wrap fails the
 // whole bundle fails and nothing is sent. Payloads are never touched.
-import { listCollectionItems, listCollectionMembers, listCollectionServiceAccounts } from '@/api';
+import {
+  ApiError,
+  listCollectionItems,
+  listCollectionMembers,
+  listCollectionServiceAccounts,
+} from '@/api';
 import { importPublicKeyB64, rsaWrapKey, unwrapItemKey, wrapItemKey } from '@/crypto';
 import { lookupPublicKey } from '@/keys';
 import { readItemRefs, readMemberRefs, readServiceAccountRefs } from './records';
@@ -64,10 +69,11 @@ export async function buildRotationBundle(
             wrapped_collection_key: await rsaWrapKey(keys.newKeyB64, publicKey),
           };
         } catch (error) {
-          throw new Error(
-            `Could not wrap the new key for ${member.email}, so nothing was changed. ${failureText(error)}`,
-            { cause: error },
-          );
+          const message = `Could not wrap the new key for ${member.email}, so nothing was changed. ${failureText(error)}`;
+          // The service's refusal stays an ApiError, so the screen shows its sentence (a limit
+          // reached, an address without a key pair) and callers still see its status.
+          if (error instanceof ApiError) throw new ApiError(message, error.status);
+          throw new Error(message, { cause: error });
         }
       }),
     ),
