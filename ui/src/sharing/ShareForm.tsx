@@ -23,6 +23,19 @@ export const EXPIRY_CHOICES: ReadonlyArray<{ label: string; hours?: number }> = 
   { label: '30 days', hours: 720 },
 ];
 
+// The service counts a PIN in characters (code points), so an emoji is one character, not two.
+const PIN_MIN_CHARS = 4;
+const PIN_MAX_CHARS = 128;
+
+/** Why the service would refuse this PIN, or null; an empty PIN means none. */
+function pinProblem(pin: string): string | null {
+  if (pin === '') return null;
+  const chars = [...pin].length;
+  if (chars < PIN_MIN_CHARS) return 'PIN must be at least 4 characters.';
+  if (chars > PIN_MAX_CHARS) return 'PIN must be 4 to 128 characters.';
+  return null;
+}
+
 interface ShareFormProps {
   items: readonly VaultItem[];
   onCreate: (item: VaultItem, options: ShareOptions) => Promise<void>;
@@ -42,7 +55,8 @@ export function ShareForm({ items, onCreate }: ShareFormProps) {
     event.preventDefault();
     const item = items.find((candidate) => String(candidate.id) === itemId);
     if (!item) return setError('Choose an item to share.');
-    if (pin !== '' && pin.length < 4) return setError('PIN must be at least 4 characters.');
+    const pinError = pinProblem(pin);
+    if (pinError) return setError(pinError);
     setError('');
     setCreating(true);
     try {

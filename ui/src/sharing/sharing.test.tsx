@@ -351,4 +351,33 @@ describe.skipIf(!binary)('shared links screen', { timeout: 120_000 }, () => {
     expect(screen.queryByText("Share this link — it won't be shown again here.")).toBeNull();
     expect(await linkStatus(stored!.uuid)).toBe(404);
   });
+
+  it.each([
+    { pin: 'ab😀', sent: false, shown: 'PIN must be at least 4 characters.' },
+    { pin: '😀😀😀', sent: false, shown: 'PIN must be at least 4 characters.' },
+    { pin: '😀😀😀😀', sent: true, shown: 'Share link created.' },
+    { pin: '😀'.repeat(128), sent: true, shown: 'Share link created.' },
+    { pin: '😀'.repeat(129), sent: false, shown: 'PIN must be 4 to 128 characters.' },
+  ])(
+    'counts a PIN in characters as the service does: $pin.length UTF-16 units, sent: $sent',
+    async ({ pin, sent, shown }) => {
+      const user = userEvent.setup();
+      renderScreen();
+      const form = (await screen.findByRole('button', { name: 'Create share link' })).closest(
+        'form',
+      )!;
+      await user.click(within(form).getByLabelText('PIN (optional)'));
+      await user.paste(pin);
+      await user.click(within(form).getByRole('button', { name: 'Create share link' }));
+      expect(await screen.findByText(shown)).toBeTruthy();
+      const creates = bridge.calls.filter(
+        (m) => m.op === 'http_send' && m.method === 'POST' && m.url.endsWith('/share'),
+      );
+      expect(creates).toHaveLength(sent ? 1 : 0);
+      if (sent) {
+        const [record] = JSON.parse(localStorage.getItem(STORAGE_KEY)!) as ShareLinkRecord[];
+        expect(record!.hasPin).toBe(true);
+      }
+    },
+  );
 });
