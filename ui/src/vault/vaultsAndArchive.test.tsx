@@ -2,7 +2,7 @@
 // and what happens when another device changed an item behind the page's back.
 import { cleanup, configure, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { listVaults } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
@@ -13,6 +13,7 @@ import {
   loadVaultItem,
   loadVaultItems,
   toggleItemArchived,
+  vaultStoreFor,
 } from './items';
 import { renderVault } from './testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from './testing/vaultService';
@@ -120,10 +121,32 @@ describe.skipIf(!setup)(
       expect(save).toBeDisabled();
       expect(screen.queryByText('Danger zone')).toBeNull();
 
+      // Removing an item updates the list in place: the page never goes back to loading, so a
+      // name being typed stays in its field.
+      const nameField = screen.getByLabelText('Vault name');
+      await user.clear(nameField);
+      await user.type(nameField, 'Half-typed name');
+      const shownLoading = vi.fn();
+      const watch = new MutationObserver(() => {
+        if (screen.queryByText('Loading vault…')) shownLoading();
+      });
+      watch.observe(document.body, { childList: true, subtree: true, characterData: true });
       await user.click(within(row).getByRole('button', { name: 'Remove from this vault' }));
       await screen.findByText('Removed from vault.');
       // The heading follows the list on the page; no reload is needed.
       await screen.findByRole('heading', { name: `Personal ${count(before.length - 1)}` });
+      expect(screen.queryByText('Archived login')).toBeNull();
+      // The store's own load after the change comes and goes without the page noticing.
+      await waitFor(() =>
+        expect(vaultStoreFor(token(), context.encKey).getSnapshot()).toMatchObject({
+          status: 'ready',
+          stale: false,
+        }),
+      );
+      watch.disconnect();
+      expect(shownLoading).not.toHaveBeenCalled();
+      expect(screen.getByLabelText('Vault name')).toBe(nameField);
+      expect(nameField).toHaveValue('Half-typed name');
       expect(screen.queryByText('Archived login')).toBeNull();
       expect((await loadVaultItem(token(), context.encKey, archived.id)).vaultIds).toEqual([]);
     });

@@ -23,11 +23,13 @@ export function errorMessage(error: unknown, fallback: string): string {
  * shows or `reloadKey` changes (only changed records are opened again). Items already held show
  * at once while the list is checked, unless a change made since is not in them yet. `partial`: show the first opened rows of the first load
  * before the rest are open (the list); otherwise a screen waits for the whole vault.
+ * `ownChanges`: the screen applies its own changes to what it shows, so the items held stay on
+ * screen while the load after a change runs (no loading state that would unmount its form).
  */
 export function useVaultItems(
   reloadKey = 0,
   fallback = 'Could not load your vault.',
-  { partial = false }: { partial?: boolean } = {},
+  { partial = false, ownChanges = false }: { partial?: boolean; ownChanges?: boolean } = {},
 ): VaultItemsState {
   const { session, encKey } = useRouteContext();
   const store = useMemo(() => vaultStoreFor(session.token, encKey), [session.token, encKey]);
@@ -44,7 +46,11 @@ export function useVaultItems(
     if (snapshot.status === 'error')
       return { status: 'error', message: errorMessage(snapshot.error, fallback) };
     // After a change the screen waits for a load that shows it, as a fresh load would.
-    if (snapshot.status === 'loading' || snapshot.stale || (!snapshot.complete && !partial))
+    if (
+      snapshot.status === 'loading' ||
+      (snapshot.stale && !ownChanges) ||
+      (!snapshot.complete && !partial)
+    )
       return { status: 'loading' };
     return {
       status: 'ready',
@@ -52,5 +58,5 @@ export function useVaultItems(
       loadedAt: snapshot.loadedAt,
       complete: snapshot.complete,
     };
-  }, [snapshot, fallback, partial]);
+  }, [snapshot, fallback, partial, ownChanges]);
 }

@@ -86,6 +86,8 @@ function FiledItemRow({ item, onRemoved }: { item: VaultItem; onRemoved: () => v
   );
 }
 
+const OWN_CHANGES = { ownChanges: true } as const;
+
 /** One vault: its name, the items filed in it, and its deletion. */
 export function VaultPage() {
   const { vaultId = '' } = useParams();
@@ -98,7 +100,8 @@ export function VaultPage() {
   });
   const [confirming, setConfirming] = useState(false);
   const vaults = useVaults(reloadKey, 'Could not load this vault.');
-  const items = useVaultItems(reloadKey, 'Could not load this vault.');
+  // A removal hides its row here at once; the load it causes must not blank the page.
+  const items = useVaultItems(reloadKey, 'Could not load this vault.', OWN_CHANGES);
 
   const vault =
     vaults.status === 'ready' ? vaults.vaults.find((record) => record.id === vaultId) : undefined;
