@@ -12,9 +12,11 @@ import {
   enableQuickSearchFeed,
   loadVaultItem,
   loadVaultItems,
+  ARCHIVE_STATE_UNKNOWN,
   toggleItemArchived,
   vaultStoreFor,
 } from './items';
+import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { renderVault } from './testing/renderVault';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from './testing/vaultService';
 
@@ -33,14 +35,23 @@ describe.skipIf(!setup)(
     let context: RouteContext;
     const token = () => setup!.account.token;
 
-    beforeAll(() => {
-      bridge = createFakeBridge({ apiUrl: setup!.service.apiUrl });
+    let proxy: ServiceProxy;
+
+    beforeAll(async () => {
+      proxy = await startServiceProxy(setup!.service.apiUrl);
+      bridge = createFakeBridge({ apiUrl: proxy.apiUrl });
       installBridge(bridge);
       const { email, salt, kdfIterations, encKey } = setup!.account;
       context = { session: { token: token(), email, salt, kdfIterations }, encKey };
     });
-    afterEach(cleanup);
-    afterAll(() => setup?.service.stop());
+    afterEach(() => {
+      cleanup();
+      proxy.rule = null;
+    });
+    afterAll(async () => {
+      await proxy?.stop();
+      await setup?.service.stop();
+    });
 
     const add = (name: string, extra: Record<string, string> = {}) =>
       createVaultItem(token(), context.encKey, 'login', { name, ...extra });
@@ -220,5 +231,37 @@ describe.skipIf(!setup)(
       await screen.findByText('Item moved to archive.');
       expect((await loadVaultItem(token(), context.encKey, item.id)).archivedAt).not.toBeNull();
     });
+
+    it.each([
+      { where: 'the archive', archived: true, path: '/archive', button: 'Restore' },
+      { where: 'the detail', archived: false, path: '/vault/items/', button: 'Delete' },
+    ])(
+      'a toggle answer without its state is a failure in $where, not a success',
+      async ({ archived, path, button }) => {
+        const user = userEvent.setup({ delay: null });
+        const item = await add(`Unclear from ${button}`);
+        if (archived) await toggleItemArchived(token(), item.id);
+        renderVault(path.endsWith('/') ? `${path}${item.id}` : path, context);
+        const row = archived
+          ? (await screen.findAllByTestId('archive-row')).find((r) =>
+              within(r).queryByText(`Unclear from ${button}`),
+            )!
+          : document.body;
+        const action = await within(row).findByRole('button', { name: button });
+        proxy.rule = ({ method, path: called }) =>
+          method === 'PATCH' && called === `/vault/items/${item.id}/archive`
+            ? { status: 200, body: { data: { id: item.id } } }
+            : undefined;
+        await user.click(action);
+        await screen.findByText(ARCHIVE_STATE_UNKNOWN);
+        expect(screen.queryByText('Item restored to your vault.')).toBeNull();
+        expect(screen.queryByText('Item moved to archive.')).toBeNull();
+        // Nothing is shown as done: the row or the detail stays, its button usable again.
+        await waitFor(() =>
+          expect(within(row).getByRole('button', { name: button })).toBeEnabled(),
+        );
+        expect(within(row).getAllByText(`Unclear from ${button}`).length).toBeGreaterThan(0);
+      },
+    );
   },
 );

@@ -32,6 +32,7 @@ export {
   openItemRecords,
   removeItemFromVault,
   restoreTrashedItem,
+  ARCHIVE_STATE_UNKNOWN,
   setItemArchived,
   toggleItemArchived,
   updateVaultItem,

@@ -167,11 +167,23 @@ export async function toggleItemArchived(
   return record.archived_at !== null;
 }
 
+export const ARCHIVE_STATE_UNKNOWN =
+  "The vault service didn't say whether the item is archived now. Reload to see where it is.";
+
+/** The toggle's answer left the item's archived state unknown; nothing may be shown as done. */
+export class ArchiveStateUnknownError extends Error {
+  constructor() {
+    super(ARCHIVE_STATE_UNKNOWN);
+    this.name = 'ArchiveStateUnknownError';
+  }
+}
+
 /**
  * Brings an item into the archived state the user asked for. The service only flips, so a page
  * that is behind (another device already restored the item) would flip it the wrong way: the
  * answer is checked and, when it is not the state asked for, flipped once more. False when the
- * item still is not in that state.
+ * item still is not in that state; an answer that does not give the state is a failure of its own
+ * (`ArchiveStateUnknownError`), since the flip may or may not have happened.
  */
 export async function setItemArchived(
   token: string,
@@ -180,7 +192,8 @@ export async function setItemArchived(
 ): Promise<boolean> {
   for (let attempt = 0; attempt < 2; attempt++) {
     const now = await toggleItemArchived(token, id);
-    if (now === null || now === archived) return true;
+    if (now === null) throw new ArchiveStateUnknownError();
+    if (now === archived) return true;
   }
   return false;
 }

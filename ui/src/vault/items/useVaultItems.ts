@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { ApiError } from '@/api';
 import { useRouteContext } from '@/shell';
+import { ArchiveStateUnknownError } from './itemRecords';
 import type { VaultItem } from './vaultItem';
 import { vaultStoreFor } from './vaultStore';
 
@@ -13,9 +14,14 @@ export type VaultItemsState =
    */
   | { status: 'ready'; items: VaultItem[]; loadedAt: number; complete: boolean };
 
-/** The apiError's message, or the screen's own sentence for anything else. */
+/**
+ * The ApiError's message (or that of an archive answer without its state, which is written for
+ * the user too), or the screen's own sentence for anything else.
+ */
 export function errorMessage(error: unknown, fallback: string): string {
-  return error instanceof ApiError ? error.message : fallback;
+  return error instanceof ApiError || error instanceof ArchiveStateUnknownError
+    ? error.message
+    : fallback;
 }
 
 /**
