@@ -330,6 +330,21 @@ const std::vector<Migration>& all_migrations() {
            "ALTER TABLE items ADD COLUMN revision INTEGER NOT NULL DEFAULT 1",
            "ALTER TABLE users ADD COLUMN vault_revision INTEGER NOT NULL DEFAULT 1",
        }},
+      // Changes since a cursor: each personal item remembers the vault revision of its last
+      // change (`changed_in`), items deleted for good leave a tombstone for a while, and
+      // `sync_floor` is the oldest cursor that changes can still bring up to date.
+      {11,
+       {
+           "ALTER TABLE items ADD COLUMN changed_in INTEGER NOT NULL DEFAULT 0",
+           "CREATE INDEX items_user_changed ON items (user_id, changed_in)",
+           "ALTER TABLE users ADD COLUMN sync_floor INTEGER NOT NULL DEFAULT 0",
+           R"(CREATE TABLE item_tombstones (
+                item_id TEXT PRIMARY KEY,
+                user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                vault_revision INTEGER NOT NULL,
+                deleted_at TEXT NOT NULL))",
+           "CREATE INDEX item_tombstones_user ON item_tombstones (user_id, vault_revision)",
+       }},
   };
   return migrations;
 }

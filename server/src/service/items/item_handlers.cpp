@@ -8,6 +8,7 @@
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
 #include "service/collections/org_items.h"
+#include "service/items/item_changes.h"
 #include "service/items/item_records.h"
 #include "service/items/item_revisions.h"
 #include "service/items/routes.h"
@@ -58,11 +59,33 @@ std::optional<std::string> plaintext_copy(http::JsonBody& body, const std::strin
   return value;
 }
 
+// A cursor as the list and the changes answer give it out: a vault revision.
+std::int64_t read_cursor(const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    throw http::ApiError(400, "The cursor must be one an earlier answer gave out.");
+  }
+  return std::stoll(text);
+}
+
 }  // namespace
 
 void register_item_routes(http::Router& router, Context& ctx) {
-  router.add("GET", "/api/vault/items", authed(ctx, [&ctx](http::Request&, const Caller& caller) {
-               return http::Response::text(200, item_list_json(ctx, caller.user_id),
+  router.add("GET", "/api/vault/items",
+             authed(ctx, [&ctx](http::Request& req, const Caller& caller) {
+               auto since = req.query.find("since");
+               if (since == req.query.end()) {
+                 return http::Response::text(200, item_list_json(ctx, caller.user_id),
+                                             "application/json; charset=utf-8");
+               }
+               auto changes = item_changes_json(ctx, caller.user_id, read_cursor(since->second));
+               if (!changes) {
+                 throw http::ApiError(410,
+                                      "This device's copy of the vault is too old to bring up to "
+                                      "date. Load the whole vault again.")
+                     .with("full_resync", true);
+               }
+               return http::Response::text(200, std::move(*changes),
                                            "application/json; charset=utf-8");
              }));
 
@@ -111,7 +134,7 @@ void register_item_routes(http::Router& router, Context& ctx) {
           // New items are filed into the account's default vault.
           file_into_default_vault(ctx, id, caller.user_id);
           touch_items(ctx, caller.user_id);
-          vault_changed(ctx, caller.user_id);
+          item_created(ctx, caller.user_id, id);
         });
         return http::Response::json(201, {{"data", item_record(ctx, caller.user_id, id)}});
       }));
@@ -228,8 +251,8 @@ void register_item_routes(http::Router& router, Context& ctx) {
                        "This item is not in the trash. Only items in the trash can be "
                        "deleted for good.");
                  }
+                 if (row->is_null(1)) item_deleted(ctx, row->text(2), id);
                  ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
-                 if (row->is_null(1)) vault_changed(ctx, row->text(2));
                  touch_items(ctx, caller.user_id);
                });
                return http::Response::no_content();

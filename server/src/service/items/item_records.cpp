@@ -52,6 +52,11 @@ void apply_retention(Context& ctx, const std::string& user_id) {
   // Almost always nothing is due: then the read goes on without taking the write lock.
   if (!retention_due(ctx, user_id, archive_cutoff, trash_cutoff)) return;
   ctx.db.transaction([&] {
+    // The account row is held from here, so the next vault revision is known before the moved
+    // items and the tombstones of the deleted ones carry it. Another request may have done the
+    // work meanwhile: the revision goes up only when something changed.
+    ctx.db.execute("UPDATE users SET vault_revision = vault_revision WHERE id = ?", {user_id});
+    std::int64_t in = vault_revision(ctx, user_id) + 1;
     bool changed = false;
     auto expired = ctx.db.query(
         "SELECT id, archived_at FROM items WHERE user_id = ? AND org_vault_id IS NULL AND "
@@ -60,19 +65,24 @@ void apply_retention(Context& ctx, const std::string& user_id) {
     for (const auto& row : expired) {
       auto archived = parse_timestamp(row.text(1));
       auto moved = archived ? *archived + archive_for : now;
-      ctx.db.execute("UPDATE items SET deleted_at = ?, revision = revision + 1 WHERE id = ?",
-                     {format_timestamp(moved), row.text(0)});
+      ctx.db.execute(
+          "UPDATE items SET deleted_at = ?, revision = revision + 1, changed_in = ? WHERE id = ?",
+          {format_timestamp(moved), in, row.text(0)});
       changed = true;
     }
-    if (ctx.db.execute(
-            "DELETE FROM items WHERE user_id = ? AND org_vault_id IS NULL AND deleted_at IS NOT "
-            "NULL AND deleted_at <= ?",
-            {user_id, trash_cutoff}) > 0) {
+    const char* const purged =
+        "FROM items WHERE user_id = ? AND org_vault_id IS NULL AND deleted_at IS NOT NULL AND "
+        "deleted_at <= ?";
+    if (ctx.db.execute(std::string("INSERT INTO item_tombstones (item_id, user_id, "
+                                   "vault_revision, deleted_at) SELECT id, user_id, ?, ? ") +
+                           purged,
+                       {in, ctx.now(), user_id, trash_cutoff}) > 0) {
+      ctx.db.execute(std::string("DELETE ") + purged, {user_id, trash_cutoff});
       changed = true;
     }
     if (changed) {
       touch_items(ctx, user_id);
-      vault_changed(ctx, user_id);
+      ctx.db.execute("UPDATE users SET vault_revision = ? WHERE id = ?", {in, user_id});
     }
   });
 }
@@ -87,6 +97,8 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
   std::string now_text = format_timestamp(now);
   ctx.db.transaction([&] {
     if (enabled) {
+      // Every item disappears from the devices: a copy from before cannot follow by changes.
+      require_full_resync(ctx, user_id);
       // Turning it on again keeps the first start: the pause runs from there.
       ctx.db.execute(
           "UPDATE users SET travel_mode_enabled = 1, "
@@ -99,10 +111,12 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
     // Conditional, so that two requests turning it off at once resume the clocks only once.
     if (ctx.db.execute("UPDATE users SET travel_mode_enabled = 0, travel_mode_since = NULL "
                        "WHERE id = ? AND travel_mode_enabled = 1",
-                       {user_id}) != 1 ||
-        !since_row || since_row->is_null(0)) {
+                       {user_id}) != 1) {
       return;
     }
+    // Every item reappears on the devices.
+    require_full_resync(ctx, user_id);
+    if (!since_row || since_row->is_null(0)) return;
     auto since = parse_timestamp(since_row->text(0));
     if (!since || *since >= now) return;
     // An item archived or trashed during the trip starts its clock now; one from before gets
@@ -113,7 +127,6 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
       if (!t) return *at;
       return format_timestamp(*t + (now - std::max(*t, *since)));
     };
-    bool moved = false;
     for (const auto& row : ctx.db.query(
              "SELECT id, archived_at, deleted_at FROM items WHERE user_id = ? AND "
              "(archived_at IS NOT NULL OR deleted_at IS NOT NULL)",
@@ -121,31 +134,21 @@ void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled) {
       ctx.db.execute(
           "UPDATE items SET archived_at = ?, deleted_at = ?, revision = revision + 1 WHERE id = ?",
           {resumed(row.optional_text(1)), resumed(row.optional_text(2)), row.text(0)});
-      moved = true;
     }
-    if (moved) vault_changed(ctx, user_id);
   });
 }
 
-std::string item_list_json(Context& ctx, const std::string& user_id) {
-  apply_retention(ctx, user_id);
+void write_item_records(Context& ctx, http::JsonWriter& out, const std::string& user_id,
+                        const std::string& condition, storage::Params params) {
   // Travel mode hides personal items on every device; nothing is deleted.
   std::string filter = travel_mode_on(ctx, user_id) ? " AND i.org_vault_id IS NOT NULL" : "";
+  if (!condition.empty()) filter += " AND " + condition;
   // Written straight out while the rows are read rather than built as a tree: a thousand sealed
   // items make about a megabyte, and the tree, then copying the rows, cost more than everything
   // else on this path. Same fields, same order (by name) and same text as item_record's. An item
   // in several vaults comes as one row per vault, next to each other; its vault ids are sorted
   // here, since asking SQL for that order made SQLite copy every row into a sorter.
-  // Room for about as much as this thread's last list, so that growing a megabyte does not copy
-  // it several times over.
-  static thread_local std::size_t last_size = 64 * 1024;
-  std::string body;
-  body.reserve(last_size + last_size / 8);
-  http::JsonWriter out(body);
-  // Read before the items: a change landing in between then shows in the items but not in the
-  // revision, so a client that names this revision later is refused rather than believed.
-  std::int64_t revision_of_vault = vault_revision(ctx, user_id);
-  out.begin_object().key("data").begin_array();
+  out.begin_array();
   std::string open_item;  // the item written up to its `vault_ids`
   std::vector<std::string> vault_ids;
   auto close_item = [&] {
@@ -155,13 +158,14 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
     out.end_array().end_object();
     vault_ids.clear();
   };
+  params.insert(params.begin(), user_id);
   ctx.db.for_each_row(
       "SELECT i.id, i.type, i.ciphertext, i.iv, i.org_vault_id, i.created_at, i.updated_at, "
       "i.archived_at, i.deleted_at, iv.vault_id, CAST(i.revision AS TEXT) FROM items i "
       "LEFT JOIN item_vaults iv ON iv.item_id = i.id "
       "WHERE i.user_id = ? AND i.org_vault_id IS NULL" +
           filter + " ORDER BY i.created_at DESC, i.id",
-      {user_id}, [&](const storage::RowView& row) {
+      params, [&](const storage::RowView& row) {
         if (row.text(0) != open_item) {
           if (!open_item.empty()) close_item();
           open_item = row.text(0);
@@ -185,7 +189,23 @@ std::string item_list_json(Context& ctx, const std::string& user_id) {
         if (!row.is_null(9)) vault_ids.emplace_back(row.text(9));
       });
   if (!open_item.empty()) close_item();
-  out.end_array().key("vault_revision").integer(revision_of_vault).end_object();
+  out.end_array();
+}
+
+std::string item_list_json(Context& ctx, const std::string& user_id) {
+  apply_retention(ctx, user_id);
+  // Room for about as much as this thread's last list, so that growing a megabyte does not copy
+  // it several times over.
+  static thread_local std::size_t last_size = 64 * 1024;
+  std::string body;
+  body.reserve(last_size + last_size / 8);
+  http::JsonWriter out(body);
+  // Read before the items: a change landing in between then shows in the items but not in the
+  // revision, so a client that names this revision later is refused rather than believed.
+  std::int64_t revision_of_vault = vault_revision(ctx, user_id);
+  out.begin_object().key("data");
+  write_item_records(ctx, out, user_id, "", {});
+  out.key("vault_revision").integer(revision_of_vault).end_object();
   last_size = body.size();
   return body;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "http/json_writer.h"
 #include "service/collections/org_items.h"
 #include "service/context.h"
 
@@ -23,8 +24,14 @@ bool travel_mode_on(Context& ctx, const std::string& user_id);
 // each spent paused, so every item resumes with the time it had left.
 void set_travel_mode(Context& ctx, const std::string& user_id, bool enabled);
 
-// The answer to the item list, `{"data": [record, …]}`, as JSON text: every personal item record
-// of the account that the caller may see now, newest first.
+// Writes, as a JSON array, the account's personal item records that the caller may see now and
+// that match `condition` (SQL on the items as `i`, with `params` for its placeholders; empty for
+// all), newest first, each the same text as item_record's.
+void write_item_records(Context& ctx, http::JsonWriter& out, const std::string& user_id,
+                        const std::string& condition, storage::Params params);
+
+// The answer to the item list, `{"data": [record, …], "vault_revision": n}`, as JSON text: every
+// personal item record of the account that the caller may see now, newest first.
 std::string item_list_json(Context& ctx, const std::string& user_id);
 // One record; 404 when it does not exist, belongs to someone else or is hidden by travel mode.
 // An organization item's record carries the caller's collections and wrap of its item key.

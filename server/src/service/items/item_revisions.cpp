@@ -77,15 +77,42 @@ void require_revision(Context& ctx, const std::string& user_id, const std::strin
 }
 
 void item_changed(Context& ctx, const std::string& item_id) {
-  ctx.db.execute("UPDATE items SET revision = revision + 1 WHERE id = ?", {item_id});
-  ctx.db.execute(
-      "UPDATE users SET vault_revision = vault_revision + 1 WHERE id = "
-      "(SELECT user_id FROM items WHERE id = ? AND org_vault_id IS NULL)",
-      {item_id});
+  auto row = ctx.db.query_one("SELECT user_id, org_vault_id FROM items WHERE id = ?", {item_id});
+  if (!row) return;
+  if (!row->is_null(1)) {
+    // An organization item belongs to no account's vault.
+    ctx.db.execute("UPDATE items SET revision = revision + 1 WHERE id = ?", {item_id});
+    return;
+  }
+  std::int64_t in = vault_changed(ctx, row->text(0));
+  ctx.db.execute("UPDATE items SET revision = revision + 1, changed_in = ? WHERE id = ?",
+                 {in, item_id});
 }
 
-void vault_changed(Context& ctx, const std::string& user_id) {
+void item_created(Context& ctx, const std::string& user_id, const std::string& item_id) {
+  std::int64_t in = vault_changed(ctx, user_id);
+  ctx.db.execute("UPDATE items SET changed_in = ? WHERE id = ?", {in, item_id});
+}
+
+void item_deleted(Context& ctx, const std::string& user_id, const std::string& item_id) {
+  std::int64_t in = vault_changed(ctx, user_id);
+  ctx.db.execute(
+      "INSERT INTO item_tombstones (item_id, user_id, vault_revision, deleted_at) "
+      "VALUES (?, ?, ?, ?)",
+      {item_id, user_id, in, ctx.now()});
+}
+
+std::int64_t vault_changed(Context& ctx, const std::string& user_id) {
   ctx.db.execute("UPDATE users SET vault_revision = vault_revision + 1 WHERE id = ?", {user_id});
+  return vault_revision(ctx, user_id);
+}
+
+void require_full_resync(Context& ctx, const std::string& user_id) {
+  // Both sides read the row as it was: the floor becomes the new revision.
+  ctx.db.execute(
+      "UPDATE users SET vault_revision = vault_revision + 1, sync_floor = vault_revision + 1 "
+      "WHERE id = ?",
+      {user_id});
 }
 
 std::int64_t vault_revision(Context& ctx, const std::string& user_id) {

@@ -38,10 +38,19 @@ void require_revision(Context& ctx, const std::string& user_id, const std::strin
                       std::optional<std::int64_t> expected);
 
 // The item's record changed: its revision goes up and, for a personal item, its owner's vault
-// revision too.
+// revision too, which the item remembers for the changes answer (`changed_in`).
 void item_changed(Context& ctx, const std::string& item_id);
-// Personal items of the account were created, deleted or changed in bulk.
-void vault_changed(Context& ctx, const std::string& user_id);
+// A personal item of the account was created.
+void item_created(Context& ctx, const std::string& user_id, const std::string& item_id);
+// A personal item of the account is being deleted for good: the vault revision goes up and a
+// tombstone keeps the id for the changes answer.
+void item_deleted(Context& ctx, const std::string& user_id, const std::string& item_id);
+// Personal items of the account changed in bulk: answers the new vault revision, which the caller
+// writes to each changed item's `changed_in`.
+std::int64_t vault_changed(Context& ctx, const std::string& user_id);
+// What the account's devices hold can no longer be brought up to date by changes alone (travel
+// mode hid or showed every item): the vault revision goes up and every older cursor is refused.
+void require_full_resync(Context& ctx, const std::string& user_id);
 
 std::int64_t vault_revision(Context& ctx, const std::string& user_id);
 

@@ -97,12 +97,12 @@ void register_vault_routes(http::Router& router, Context& ctx) {
         ctx.db.transaction([&] {
           // Items stay in the account; only their membership in this vault goes, which changes
           // each of their records.
+          std::int64_t in = vault_changed(ctx, caller.user_id);
           ctx.db.execute(
-              "UPDATE items SET revision = revision + 1 WHERE id IN "
+              "UPDATE items SET revision = revision + 1, changed_in = ? WHERE id IN "
               "(SELECT item_id FROM item_vaults WHERE vault_id = ?)",
-              {id});
+              {in, id});
           ctx.db.execute("DELETE FROM item_vaults WHERE vault_id = ?", {id});
-          vault_changed(ctx, caller.user_id);
           ctx.db.execute("DELETE FROM vaults WHERE id = ? AND user_id = ?", {id, caller.user_id});
           touch_items(ctx, caller.user_id);
         });
