@@ -20,7 +20,8 @@ std::string cursor_of(TestServer& server, const std::string& token) {
 
 std::set<std::string> ids_of(const nlohmann::json& records) {
   std::set<std::string> ids;
-  for (const auto& r : records) ids.insert(r.is_string() ? r.get<std::string>() : r["id"].get<std::string>());
+  for (const auto& r : records)
+    ids.insert(r.is_string() ? r.get<std::string>() : r["id"].get<std::string>());
   return ids;
 }
 

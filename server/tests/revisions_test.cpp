@@ -63,7 +63,8 @@ TEST(Revisions, EveryChangeOfARecordRaisesItsRevisionAndTheVaults) {
          server.clock().advance(std::chrono::hours(24 * 31));
          return server.get(path_of(id), token);
        }},
-      {"restore", [&] { return server.post(path_of(id) + "/restore", nlohmann::json::object(), token); }},
+      {"restore",
+       [&] { return server.post(path_of(id) + "/restore", nlohmann::json::object(), token); }},
       {"taken out of a vault",
        [&] {
          file_into(work);
@@ -167,8 +168,7 @@ TEST(Revisions, AWriteNamingAnOlderRevisionIsRefusedWithTheCurrentRecord) {
 
   // Naming the current revision, each goes through.
   for (const auto& write : writes_of(server, token, id, trashed, trashed_too)) {
-    auto seen =
-        server.get(path_of(write.item), token).json["data"]["revision"].get<std::int64_t>();
+    auto seen = server.get(path_of(write.item), token).json["data"]["revision"].get<std::int64_t>();
     auto reply = server.request(write.method, write.path,
                                 write.body ? std::optional(write.body->dump()) : std::nullopt,
                                 token, {{"If-Match", "\"" + std::to_string(seen) + "\""}});

@@ -12,8 +12,8 @@ namespace {
 void drop_old_tombstones(Context& ctx, const std::string& user_id) {
   std::string cutoff = format_timestamp(ctx.clock.now() - std::chrono::days(kTombstoneDays));
   const char* const old = "FROM item_tombstones WHERE user_id = ? AND deleted_at < ?";
-  auto newest = ctx.db.query_one(std::string("SELECT MAX(vault_revision) ") + old,
-                                 {user_id, cutoff});
+  auto newest =
+      ctx.db.query_one(std::string("SELECT MAX(vault_revision) ") + old, {user_id, cutoff});
   if (!newest || newest->is_null(0)) return;  // nothing is due: no write on this read
   ctx.db.transaction([&] {
     ctx.db.execute("UPDATE users SET sync_floor = ? WHERE id = ? AND sync_floor < ?",
@@ -30,8 +30,8 @@ std::optional<std::string> item_changes_json(Context& ctx, const std::string& us
   drop_old_tombstones(ctx, user_id);
   // Read before the changes, as the list does: a change landing in between is sent now and
   // again with the next cursor, never missed.
-  auto row = ctx.db.query_one("SELECT vault_revision, sync_floor FROM users WHERE id = ?",
-                              {user_id});
+  auto row =
+      ctx.db.query_one("SELECT vault_revision, sync_floor FROM users WHERE id = ?", {user_id});
   if (!row) throw http::ApiError::unauthorized();
   std::int64_t current = row->integer(0);
   if (since < row->integer(1) || since > current) return std::nullopt;

@@ -35,8 +35,7 @@ std::optional<std::int64_t> header_revision(std::string value) {
 
 }  // namespace
 
-std::optional<std::int64_t> read_precondition(const http::Request& request,
-                                              http::JsonBody* body) {
+std::optional<std::int64_t> read_precondition(const http::Request& request, http::JsonBody* body) {
   std::optional<std::int64_t> from_header;
   bool has_header = request.headers.count("if-match") > 0;
   if (has_header) from_header = header_revision(request.header("if-match"));
@@ -57,8 +56,7 @@ std::optional<std::int64_t> read_precondition(const http::Request& request,
 void begin_account_write(Context& ctx, const Caller& caller) {
   // A write that changes nothing, made for the row lock it takes (PostgreSQL; SQLite's
   // transactions already run one at a time).
-  ctx.db.execute("UPDATE users SET vault_revision = vault_revision WHERE id = ?",
-                 {caller.user_id});
+  ctx.db.execute("UPDATE users SET vault_revision = vault_revision WHERE id = ?", {caller.user_id});
   if (!session_is_live(ctx, caller.session_id)) throw http::ApiError::unauthorized();
 }
 
