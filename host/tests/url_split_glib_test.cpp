@@ -51,5 +51,17 @@ TEST(UrlSplit, AgreesWithGlibOnIpAddresses) {
   }
 }
 
+// Encoded hosts that decode to an address followed by a zone; the first was found by fuzzing.
+TEST(UrlSplit, AgreesWithGlibOnEncodedHostsWithAZone) {
+  for (const char* url : {"p://%3A%3A%2525", "p://%3A%3A%25a", "p://1%3A%3A%25eth0",
+                          "p://1%3A2%3A%3A%25x", "p://%3A%3A1.2.3.4%25x", "p://%3A%3A1%25eth0",
+                          "p://1%3A%3A2%25x", "p://%3A%25x", "p://%3A%3A%25"}) {
+    const auto portable = split_absolute_url(url);
+    const ParsedUrl glib = parse_url(url);
+    ASSERT_EQ(portable.has_value(), glib.valid) << url;
+    if (glib.valid) EXPECT_EQ(portable->host, glib.host) << url;
+  }
+}
+
 }  // namespace
 }  // namespace orvelle

@@ -31,6 +31,10 @@ TEST(UrlSplit, ReadsSchemeAndHostLikeTheStrictParser) {
       {"http://h:/", true, "http", "h"},
       {"http://h:65535/", true, "http", "h"},
       {"http://h/caf%C3%A9", true, "http", "h"},
+      // hosts that decode to text with a zone GLib does not count as an address
+      {"p://%3A%3A%2525", true, "p", "::%25"},
+      {"p://1%3A%3A%25eth0", true, "p", "1::%eth0"},
+      {"p://%3A%3Affff%3A1.2.3.4%25x", true, "p", "::ffff:1.2.3.4%x"},
       // refused
       {"", false},
       {"//example.com/x", false},
@@ -66,7 +70,8 @@ TEST(UrlSplit, IpAddresses) {
                           "fe80::1%eth0", "1:2:3:4:5:6:7::"})
     EXPECT_TRUE(is_ip_address(yes)) << yes;
   for (const char* no : {"", "1.2.3", "1.2.3.4.5", "01.2.3.4", "1.2.3.256", "1::2::3", "g::1",
-                         "12345::", ":1", "1:", "1:2:3:4:5:6:7:8:9", "fe80::1%", "host"})
+                         "12345::", ":1", "1:", "1:2:3:4:5:6:7:8:9", "fe80::1%", "host",
+                         "::%25", "1::%eth0", "::1.2.3.4%eth0"})
     EXPECT_FALSE(is_ip_address(no)) << no;
 }
 

@@ -84,6 +84,9 @@ bool is_ipv6(std::string_view text) {
   if (const std::size_t zone = text.find('%'); zone != std::string_view::npos) {
     if (zone + 1 == text.size()) return false;
     text = text.substr(0, zone);
+    // GLib takes a zone only right after a hex group: "1::%eth0" and "::1.2.3.4%eth0" are no
+    // addresses to it, so a host that decodes to one of them is a name, not a %-encoded address.
+    if (text.ends_with("::") || text.find('.') != std::string_view::npos) return false;
   }
   int groups = 0;
   bool compressed = false;
