@@ -59,7 +59,9 @@ TEST(UrlSplit, AgreesWithGlibOnEncodedHostsWithAZone) {
     const auto portable = split_absolute_url(url);
     const ParsedUrl glib = parse_url(url);
     ASSERT_EQ(portable.has_value(), glib.valid) << url;
-    if (glib.valid) EXPECT_EQ(portable->host, glib.host) << url;
+    if (glib.valid) {
+      EXPECT_EQ(portable->host, glib.host) << url;
+    }
   }
 }
 
