@@ -24,10 +24,15 @@ interface ListState {
 
 const EMPTY_LIST: ListState = { rows: [], loading: true, error: null };
 
-/** Loads one of the two lists; results that arrive after the screen went away are dropped. */
+/**
+ * Loads one of the two lists. Only the answer to the latest load is shown: reloads overlap (a
+ * revoke reloads while the first load may still run), and an older answer arriving last would
+ * put back rows that have ended. Answers after the screen went away are dropped too.
+ */
 function useSessionList(token: string, load: (token: string) => Promise<unknown>, failed: string) {
   const [state, setState] = useState<ListState>(EMPTY_LIST);
   const live = useRef(true);
+  const latest = useRef(0);
   useEffect(() => {
     live.current = true;
     return () => {
@@ -36,14 +41,16 @@ function useSessionList(token: string, load: (token: string) => Promise<unknown>
   }, []);
 
   const reload = useCallback(async () => {
-    setState((current) => ({ ...current, loading: true, error: null }));
+    const mine = ++latest.current;
+    const current = () => live.current && mine === latest.current;
+    setState((shown) => ({ ...shown, loading: true, error: null }));
     try {
       const rows = readSessions(await load(token));
-      if (live.current) setState({ rows, loading: false, error: null });
+      if (current()) setState({ rows, loading: false, error: null });
     } catch (error) {
-      if (live.current)
-        setState((current) => ({
-          ...current,
+      if (current())
+        setState((shown) => ({
+          ...shown,
           loading: false,
           error: apiErrorMessage(error, failed),
         }));
@@ -54,7 +61,13 @@ function useSessionList(token: string, load: (token: string) => Promise<unknown>
     void reload();
   }, [reload]);
 
-  return { state, setState, reload };
+  // A change made here is newer than any answer still on its way: those are dropped.
+  const edit = useCallback((change: (rows: SessionRecord[]) => SessionRecord[]) => {
+    latest.current++;
+    setState((shown) => ({ ...shown, rows: change(shown.rows), loading: false }));
+  }, []);
+
+  return { state, edit, reload };
 }
 
 function DeviceCell({ session, muted }: { session: SessionRecord; muted?: boolean }) {
@@ -119,10 +132,7 @@ export function SessionsScreen() {
     setRevoking(true);
     try {
       await revokeSession(token, chosen.id);
-      active.setState((current) => ({
-        ...current,
-        rows: current.rows.filter((row) => row.id !== chosen.id),
-      }));
+      active.edit((rows) => rows.filter((row) => row.id !== chosen.id));
       showToast('Session revoked.', 'success');
       setChosen(null);
       void previous.reload();
@@ -140,10 +150,7 @@ export function SessionsScreen() {
     setRevokingAll(true);
     try {
       await revokeOtherSessions(token);
-      active.setState((current) => ({
-        ...current,
-        rows: current.rows.filter((row) => row.is_current),
-      }));
+      active.edit((rows) => rows.filter((row) => row.is_current));
       showToast('All other sessions were revoked.', 'success');
       setAllOpen(false);
       void previous.reload();

@@ -1,11 +1,11 @@
 // The Sessions screen against the reference service: this device marked once, revoking another
 // session (or all others) ends its token, a failed revoke shows the list as it really is.
-import { configure, render, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { MemoryRouter } from 'react-router-dom';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ApiError, listSessions, me, revokeSession } from '@/api';
-import { installBridge } from '@/bridge';
+import { installBridge, type Bridge, type HostMessage } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { ToastArea } from '@/kit';
 // The provider is the shell's; tests mount the screen without the whole unlocked layout.
@@ -189,6 +189,57 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
     expect(listCalls(bridge, '/sessions')).toBe(loadsBefore + 1);
     expect(screen.queryByRole('dialog', { name: 'Revoke this session?' })).toBeNull();
     expect(screen.getByRole('button', { name: 'Revoke all other sessions' })).toBeDisabled();
+  });
+
+  it('an older answer that arrives after a newer one is dropped', async () => {
+    await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD);
+    // The first history load is answered by the service at once but handed to the page late.
+    let answered: Promise<unknown> | null = null;
+    let deliver: (() => void) | null = null;
+    const late: Bridge = {
+      connect: (dispatch) => bridge.connect(dispatch),
+      post: (message: HostMessage) => {
+        if (
+          answered ||
+          message.op !== 'http_send' ||
+          message.method !== 'GET' ||
+          !message.url.endsWith('/api/sessions/previous')
+        )
+          return bridge.post(message);
+        const answer = bridge.post(message);
+        answered = answer;
+        return new Promise((resolve, reject) => {
+          deliver = () => void answer.then(resolve, reject);
+        });
+      },
+    };
+    installBridge(late);
+    const user = userEvent.setup();
+    renderScreen();
+    const table = await activeTable();
+    await waitFor(() => expect(answered).not.toBeNull());
+    await answered;
+    const other = within(table)
+      .getAllByRole('row')
+      .slice(1)
+      .find((row) => !within(row).queryByText('This device'))!;
+    await user.click(within(other).getByRole('button', { name: 'Revoke' }));
+    const dialog = screen.getByRole('dialog', { name: 'Revoke this session?' });
+    await user.click(within(dialog).getByRole('button', { name: 'Revoke session' }));
+    await screen.findByText('Session revoked.');
+    const history = screen.getByRole('table', { name: 'Previous sessions' });
+    // The first load is still held, so rows here are the reload's, the ended session among them.
+    await waitFor(() => expect(within(history).queryByText('Loading…')).toBeNull());
+    const rows = within(history).getAllByRole('row').length;
+    expect(rows).toBeGreaterThanOrEqual(2);
+
+    // The answer from before the revoke, one ended session short, now arrives last.
+    await act(async () => {
+      deliver!();
+      await answered;
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    });
+    expect(within(history).getAllByRole('row')).toHaveLength(rows);
   });
 });
 
