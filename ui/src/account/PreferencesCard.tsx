@@ -7,6 +7,7 @@ import {
   THRESHOLD_MAX_MB,
   parseThreshold,
   readPreferences,
+  thresholdText as shownThreshold,
   type PreferenceField,
   type Preferences,
 } from './preferences';
@@ -35,7 +36,7 @@ export function PreferencesCard({ token }: { token: string }) {
         const prefs = readPreferences((answer as { data?: unknown } | null)?.data);
         saved.current = prefs;
         setShown(prefs);
-        setThresholdText(String(prefs[THRESHOLD_FIELD]));
+        setThresholdText(shownThreshold(prefs[THRESHOLD_FIELD]));
       },
       // Stays on "Loading…": the preferences are not needed for anything else on this screen.
       () => undefined,
@@ -63,7 +64,7 @@ export function PreferencesCard({ token }: { token: string }) {
     } catch {
       const previous = saved.current[field];
       setShown((current) => current && { ...current, [field]: previous });
-      if (field === THRESHOLD_FIELD) setThresholdText(String(previous));
+      if (field === THRESHOLD_FIELD) setThresholdText(shownThreshold(previous as number | null));
       showToast(PREFERENCE_SAVE_FAILED, 'danger');
     } finally {
       mark(field, false);
@@ -75,7 +76,7 @@ export function PreferencesCard({ token }: { token: string }) {
     const current = saved.current[THRESHOLD_FIELD];
     const value = parseThreshold(thresholdText);
     if (value === null || value === current) {
-      setThresholdText(String(current));
+      setThresholdText(shownThreshold(current));
       return;
     }
     setThresholdText(String(value));
@@ -120,6 +121,7 @@ export function PreferencesCard({ token }: { token: string }) {
               step={1}
               className="kit-field__input account-prefs__threshold"
               value={thresholdText}
+              placeholder={shown[THRESHOLD_FIELD] === null ? 'Not set' : undefined}
               disabled={saving.has(THRESHOLD_FIELD)}
               onChange={(event) => setThresholdText(event.target.value)}
               onBlur={commitThreshold}

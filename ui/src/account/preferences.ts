@@ -14,7 +14,8 @@ export const THRESHOLD_FIELD = 'general_file_download_threshold_mb';
 export type PreferenceField = BooleanPreference | typeof THRESHOLD_FIELD;
 
 export type Preferences = Record<BooleanPreference, boolean> & {
-  [THRESHOLD_FIELD]: number;
+  /** Null when the service did not say: the card shows no number rather than a guess. */
+  [THRESHOLD_FIELD]: number | null;
 };
 
 export interface PreferenceGroup {
@@ -53,7 +54,10 @@ export const PREFERENCE_GROUPS: readonly PreferenceGroup[] = [
 
 export const THRESHOLD_MAX_MB = 1_000_000;
 
-/** Reads the service's `data`; a field missing or of the wrong kind counts as off (or 1 MB). */
+/**
+ * Reads the service's `data`; a switch missing or of the wrong kind counts as off, a threshold
+ * missing or not a whole number of megabytes as unknown.
+ */
 export function readPreferences(value: unknown): Preferences {
   const data =
     typeof value === 'object' && value !== null ? (value as Record<string, unknown>) : {};
@@ -63,7 +67,9 @@ export function readPreferences(value: unknown): Preferences {
   }
   const threshold = data[THRESHOLD_FIELD];
   prefs[THRESHOLD_FIELD] =
-    typeof threshold === 'number' && Number.isInteger(threshold) && threshold >= 1 ? threshold : 1;
+    typeof threshold === 'number' && Number.isInteger(threshold) && threshold >= 1
+      ? threshold
+      : null;
   return prefs;
 }
 
@@ -76,4 +82,9 @@ export function parseThreshold(text: string): number | null {
   if (!/^[0-9]{1,7}$/.test(trimmed)) return null;
   const value = Number(trimmed);
   return value >= 1 && value <= THRESHOLD_MAX_MB ? value : null;
+}
+
+/** The threshold as its field shows it: empty while unknown. */
+export function thresholdText(value: number | null): string {
+  return value === null ? '' : String(value);
 }

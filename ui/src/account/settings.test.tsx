@@ -193,6 +193,37 @@ describe.skipIf(!binary)('Settings screen', { timeout: 120_000 }, () => {
     await waitFor(() => expect(field.value).toBe('75'));
   });
 
+  it('shows no threshold while the service gives none, rather than a made-up one', async () => {
+    const user = userEvent.setup();
+    proxy.rule = ({ method, path }) =>
+      method === 'GET' && path === '/preferences'
+        ? { status: 200, body: { data: { general_markdown_notes: true } } }
+        : undefined;
+    renderScreen();
+    const field = await screen.findByLabelText<HTMLInputElement>(
+      'Confirm before downloading files over',
+    );
+    expect(field.value).toBe('');
+    expect(field.placeholder).toBe('Not set');
+    expect(screen.getByRole('switch', { name: 'Markdown formatting in notes' })).toBeChecked();
+
+    // Nothing typed, or nothing valid, saves nothing and leaves it unknown.
+    for (const typed of ['', '0']) {
+      await user.clear(field);
+      if (typed) await user.type(field, typed);
+      await user.tab();
+      expect(field.value, `after "${typed}"`).toBe('');
+    }
+    expect(sent(bridge, 'PUT', '/preferences')).toHaveLength(0);
+    await user.type(field, '20');
+    await user.tab();
+    await waitFor(() =>
+      expect(sent(bridge, 'PUT', '/preferences').map((put) => put.body)).toEqual([
+        { general_file_download_threshold_mb: 20 },
+      ]),
+    );
+  });
+
   it('travel mode empties the quick-search index and refills it when turned off', async () => {
     const user = userEvent.setup();
     renderScreen(<QuickSearchBridge />);
