@@ -7,10 +7,12 @@
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <sys/resource.h>
 
 #include <memory>
 
 #include "crypto/crypto.h"
+#include "http/response.h"
 #include "service/passkeys/registration.h"
 #include "service/passkeys/routes.h"
 #include "test_server.h"
@@ -329,6 +331,47 @@ TEST(Passkeys, RemovalIsTheOwnersOnly) {
   EXPECT_EQ(server->del("/api/passkeys/" + id, owner).status, 404u);
   EXPECT_EQ(server->get("/api/passkeys", owner).json["data"], nlohmann::json::array());
   EXPECT_EQ(server->get("/api/passkeys", "").status, 401u);
+}
+
+// A few bytes can announce an array or map of millions of elements; the parser must refuse them
+// without setting aside room for every one. The last object is the one fuzzing found (23 bytes
+// announcing 1.7 billion elements, gigabytes of memory before the fix).
+TEST(Passkeys, CborThatAnnouncesMoreElementsThanItHoldsIsRefusedWithoutBuildingIt) {
+  auto peak_kb = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  auto key = Authenticator::p256();
+  auto object_with_key = [&](const std::string& cose_key) {
+    std::string auth_data = crypto::sha256(kRpId) + std::string(1, '\x41') +
+                            std::string(20, '\0') + be16(key.credential_id.size()) +
+                            key.credential_id + cose_key;
+    return cbor_map({{cbor_text("fmt"), cbor_text("none")},
+                     {cbor_text("attStmt"), cbor_map({})},
+                     {cbor_text("authData"), cbor_bytes(auth_data)}});
+  };
+  const std::string many = cbor_head(4, 1u << 25);  // an array of 33 million elements
+  const std::string objects[] = {
+      many + cbor_int(1),
+      cbor_head(5, 1u << 24) + cbor_text("fmt"),
+      cbor_head(4, 2) + many + many,
+      object_with_key(cbor_head(5, 1u << 24) + cbor_int(1) + cbor_int(2)),
+      object_with_key(many),
+      std::string("\x9a" "cfotfpackedgatttSmtaA\0", 23),
+  };
+  const long before = peak_kb();
+  for (const auto& object : objects) {
+    try {
+      passkeys::check_attestation(object, kRpId, key.credential_id);
+      ADD_FAILURE() << "accepted: " << crypto::to_hex(object.substr(0, 16));
+    } catch (const http::ApiError& e) {
+      EXPECT_EQ(e.status(), 422u);
+      EXPECT_STREQ(e.what(), "This passkey registration could not be read. Try again.");
+    }
+    // A quarter of a gigabyte per announcement before the fix; nothing worth counting after.
+    ASSERT_LT(peak_kb() - before, 64 * 1024) << crypto::to_hex(object.substr(0, 16));
+  }
 }
 
 TEST(Passkeys, RelyingPartyDefaultsToThePublicUrl) {

@@ -39,8 +39,42 @@ struct CborFree {
 };
 using Cbor = std::unique_ptr<cbor_item_t, CborFree>;
 
+// libcbor sets aside a slot for every element an array or map header announces before it reads
+// any of them, so a few bytes announcing a billion elements cost gigabytes. Every element is an
+// item of at least one byte and belongs to one collection only, so in well-formed CBOR the
+// elements announced by all headers together never outnumber the bytes; anything else is
+// refused before libcbor builds it.
+bool announced_sizes_fit(std::string_view bytes) {
+  struct Count {
+    std::size_t announced = 0;
+    bool over = false;
+    std::size_t limit = 0;
+    void add(std::size_t n) {
+      if (n > limit - announced) over = true;
+      else announced += n;
+    }
+  } count{0, false, bytes.size()};
+  cbor_callbacks callbacks = cbor_empty_callbacks;
+  callbacks.array_start = [](void* context, std::size_t size) {
+    static_cast<Count*>(context)->add(size);
+  };
+  callbacks.map_start = [](void* context, std::size_t size) {
+    auto* c = static_cast<Count*>(context);
+    c->add(size);
+    c->add(size);
+  };
+  for (std::size_t offset = 0; offset < bytes.size() && !count.over;) {
+    auto result = cbor_stream_decode(reinterpret_cast<cbor_data>(bytes.data() + offset),
+                                     bytes.size() - offset, &callbacks, &count);
+    if (result.status != CBOR_DECODER_FINISHED || result.read == 0) return false;
+    offset += result.read;
+  }
+  return !count.over;
+}
+
 // One CBOR item from the front of `bytes`; `used` receives how many bytes it took.
 Cbor load_cbor(std::string_view bytes, std::size_t& used) {
+  if (!announced_sizes_fit(bytes)) refuse(kUnreadable);
   cbor_load_result result{};
   Cbor item(cbor_load(reinterpret_cast<cbor_data>(bytes.data()), bytes.size(), &result));
   if (!item || result.error.code != CBOR_ERR_NONE) refuse(kUnreadable);
