@@ -48,6 +48,18 @@ struct FakeHttp : HttpService {
   }
 };
 
+// Holds streams open until the test answers, sends pieces or ends them.
+struct FakeStreams : StreamService {
+  std::map<std::string, std::pair<HttpRequest, StreamCallbacks>> open_streams;
+  std::vector<std::string> closed;
+  void open(const std::string& key, HttpRequest request, StreamCallbacks callbacks) override {
+    open_streams[key] = {std::move(request), std::move(callbacks)};
+  }
+  // Kept, not erased: close() may come from inside one of the stream's own callbacks.
+  void close(const std::string& key) override { closed.push_back(key); }
+  StreamCallbacks& at(const std::string& key) { return open_streams.at(key).second; }
+};
+
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() {
@@ -92,8 +104,9 @@ class BridgeTest : public ::testing::Test {
   FakeClipboard clipboard;
   FakeOpener opener;
   FakeHttp http;
-  BridgeDispatcher bridge{
-      {commands, permissions, settings, deep_links, events, windows, clipboard, opener, http}};
+  FakeStreams streams;
+  BridgeDispatcher bridge{{commands, permissions, settings, deep_links, events, windows, clipboard,
+                           opener, http, streams}};
 };
 
 TEST_F(BridgeTest, MessagesTheHostCannotReadGetAnErrorText) {
@@ -361,6 +374,76 @@ TEST_F(BridgeTest, WindowActionsTargetTheSenderUnlessLabelled) {
             "There is no window labelled \"nowhere\"");
   windows.at("main").failing_step = "center";
   EXPECT_EQ(error({{"op", "window"}, {"action", "center"}}), "center failed");
+}
+
+// A stream the page opened delivers each event to that window only, tells once when it ends by
+// itself, and goes with the page.
+TEST_F(BridgeTest, EventStreamsReachTheWindowThatOpenedThem) {
+  const json open = {{"op", "stream_open"}, {"streamId", "push"},
+                     {"url", "https://api.test/api/vault/events"},
+                     {"headers", json::array({json::array({"Authorization", "Bearer t"})})}};
+  { auto r = send(open); EXPECT_TRUE(r.empty()) << (r.empty() ? "" : r[0].error); }
+  const std::string key = "main\npush";
+  EXPECT_EQ(streams.open_streams.at(key).first.headers,
+            (HttpHeaders{{"Authorization", "Bearer t"}}));
+  EXPECT_EQ(error(open), "Stream \"push\" is already open");
+
+  std::vector<BridgeReply> replies;
+  bridge.handle("main", json{{"op", "stream_open"}, {"streamId", "other"},
+                             {"url", "https://api.test/api/x"}},
+                [&](BridgeReply r) { replies.push_back(r); });
+  streams.at("main\nother").opened(std::string("Could not connect"));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].error, "Could not connect");
+
+  auto& main = windows.at("main");
+  auto& quick = windows.at("quicksearch");
+  streams.at(key).piece("event: vault-changed\ndata: {\"vault_revision\":3}\n\ndata: x");
+  ASSERT_EQ(main.events.size(), 1u);
+  EXPECT_EQ(json::parse(main.events[0]),
+            (json{{"event", "stream-event"},
+                  {"payload",
+                   {{"streamId", "push"}, {"event", "vault-changed"},
+                    {"data", "{\"vault_revision\":3}"}, {"id", ""}}}}));
+  EXPECT_TRUE(quick.events.empty());
+
+  streams.at(key).ended("Connection reset");
+  ASSERT_EQ(main.events.size(), 2u);
+  EXPECT_EQ(json::parse(main.events[1])["payload"],
+            (json{{"streamId", "push"}, {"reason", "Connection reset"}}));
+  // It can be opened again under the same id; closing it, or its window's page going away, ends it
+  // without an event.
+  send(open);
+  EXPECT_EQ(ok({{"op", "stream_close"}, {"streamId", "push"}}), nullptr);
+  send(open);
+  bridge.forget_window("main");
+  EXPECT_EQ(streams.closed, (std::vector<std::string>{key, key}));
+  EXPECT_EQ(main.events.size(), 2u);
+
+  // Outside the HTTP scope, or from a window without the HTTP grant: refused before it opens.
+  EXPECT_NE(error({{"op", "stream_open"}, {"streamId", "s"}, {"url", "file:///etc/passwd"}})
+                .find("Not allowed"),
+            std::string::npos);
+  EXPECT_EQ(streams.open_streams.count("main\ns"), 0u);
+}
+
+// A service that answers something other than 2xx, or an event over the limit, closes the stream.
+TEST_F(BridgeTest, AStreamThatCannotServeIsClosed) {
+  const json open = {{"op", "stream_open"}, {"streamId", "push"}, {"url", "https://api.test/x"}};
+  std::vector<BridgeReply> replies;
+  bridge.handle("main", open, [&](BridgeReply r) { replies.push_back(r); });
+  streams.at("main\npush").opened(HttpResponse{401, {}, {}});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].value["status"], 401);
+  EXPECT_EQ(streams.closed, (std::vector<std::string>{"main\npush"}));
+
+  bridge.handle("main", open, [&](BridgeReply r) { replies.push_back(r); });
+  streams.at("main\npush").opened(HttpResponse{200, {}, {}});
+  streams.at("main\npush").piece("data: " + std::string(70000, 'x'));
+  EXPECT_EQ(streams.closed.size(), 2u);
+  const auto& events = windows.at("main").events;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(json::parse(events[0])["event"], "stream-ended");
 }
 
 }  // namespace

@@ -183,6 +183,12 @@ void BridgeDispatcher::route(const std::string& sender, const json& message, con
     http_send(sender, message, reply);
   } else if (op == "http_cancel") {
     reply(BridgeReply::success(http_cancel(sender, message)));
+  } else if (op == "stream_open") {
+    stream_open(sender, message, reply);
+  } else if (op == "stream_close") {
+    p.require(sender, Grant::Http);
+    streams_.close(sender, string_field(message, "streamId"));
+    reply(BridgeReply::success(nullptr));
   } else if (op == "clipboard_write_text") {
     p.require(sender, Grant::ClipboardWriteText);
     const json* secret = optional_field(message, "secret");
@@ -285,7 +291,27 @@ json BridgeDispatcher::http_cancel(const std::string& sender, const json& messag
   return nullptr;
 }
 
+void BridgeDispatcher::stream_open(const std::string& sender, const json& message,
+                                   const ReplyFn& reply) {
+  const std::string& stream_id = string_field(message, "streamId");
+  HttpRequest request;
+  request.method = "GET";
+  request.url = string_field(message, "url");
+  s_.permissions.require_http_url(sender, request.url);
+  request.headers = headers_field(message);
+  try {
+    streams_.open(sender, stream_id, std::move(request),
+                  [reply](bool ok, json value, std::string error) {
+                    reply(ok ? BridgeReply::success(std::move(value))
+                             : BridgeReply::failure(std::move(error)));
+                  });
+  } catch (const std::invalid_argument& e) {
+    throw BadMessage(e.what());
+  }
+}
+
 void BridgeDispatcher::forget_window(std::string_view label) {
+  streams_.forget_window(label);
   const std::string prefix = std::string(label) + '\n';
   std::vector<std::string> keys;
   for (const auto& key : http_in_flight_)

@@ -12,6 +12,7 @@
 #include "bridge/command_registry.h"
 #include "core/deep_links.h"
 #include "core/event_bus.h"
+#include "core/event_streams.h"
 #include "core/permission_manifest.h"
 #include "core/platform_services.h"
 #include "core/settings.h"
@@ -39,18 +40,21 @@ struct BridgeServices {
   Clipboard& clipboard;
   UrlOpener& opener;
   HttpService& http;
+  StreamService& streams;
 };
 
 class BridgeDispatcher {
  public:
-  explicit BridgeDispatcher(BridgeServices services) : s_(services) {}
+  explicit BridgeDispatcher(BridgeServices services)
+      : s_(services), streams_(services.streams, services.events) {}
 
   // `sender` is the label of the window the message came from; `reply` may run later (HTTP,
   // clipboard read), always on the UI thread.
   void handle(std::string_view sender, const std::string& message_json, ReplyFn reply);
   void handle(std::string_view sender, const nlohmann::json& message, ReplyFn reply);
 
-  // Cancels the HTTP requests a window still has in flight (it is going away).
+  // Cancels the HTTP requests a window still has in flight and ends its streams (it is going
+  // away).
   void forget_window(std::string_view label);
 
  private:
@@ -59,10 +63,12 @@ class BridgeDispatcher {
   nlohmann::json emit(const std::string& sender, const nlohmann::json& message);
   void http_send(const std::string& sender, const nlohmann::json& message, const ReplyFn& reply);
   nlohmann::json http_cancel(const std::string& sender, const nlohmann::json& message);
+  void stream_open(const std::string& sender, const nlohmann::json& message, const ReplyFn& reply);
   nlohmann::json window(const std::string& sender, const nlohmann::json& message);
 
   BridgeServices s_;
   std::set<std::string> http_in_flight_;  // keys: sender label, '\n', the page's request id
+  EventStreams streams_;
 };
 
 }  // namespace orvelle

@@ -94,4 +94,24 @@ class HttpService {
   virtual void cancel(const std::string& key) = 0;
 };
 
+// A long-lived GET whose answer arrives in pieces (server-sent events).
+struct StreamCallbacks {
+  // Once: the status and headers (body empty) when they arrive, or the error text of a request
+  // that got no answer.
+  std::function<void(HttpOutcome head)> opened;
+  // Each piece of the body as it arrives, after a successful `opened`.
+  std::function<void(std::string_view piece)> piece;
+  // Once, after a successful `opened`: the body ended (empty text) or broke off (its reason).
+  std::function<void(std::string reason)> ended;
+};
+
+class StreamService {
+ public:
+  virtual ~StreamService() = default;
+  // Callbacks run later, on the UI thread. `key` names the stream for close().
+  virtual void open(const std::string& key, HttpRequest request, StreamCallbacks callbacks) = 0;
+  // Ends the stream; none of its callbacks runs after this.
+  virtual void close(const std::string& key) = 0;
+};
+
 }  // namespace orvelle

@@ -154,6 +154,20 @@ def checks():
           }));
       })()"""), {"event": "early", "payload": 1})
 
+    expect("a server-sent event stream reaches the page event by event, then says it ended",
+           js("""new Promise(resolve => {
+        const previous = window.__orvelleDispatch, seen = [];
+        window.__orvelleDispatch = e => {
+          if (e.event !== 'stream-event' && e.event !== 'stream-ended') return previous?.(e);
+          seen.push(e.event === 'stream-event' ? [e.payload.event, e.payload.data] : 'ended');
+          if (e.event === 'stream-ended') { window.__orvelleDispatch = previous; resolve(seen); }
+        };
+        window.webkit.messageHandlers.orvelle.postMessage({op: 'stream_open', streamId: 's',
+            url: %s, headers: [['Authorization', 'Bearer t']]})
+          .then(head => seen.push(head.status));
+      })""" % json.dumps(ORIGIN + "/events")),
+           [200, ["vault-changed", "7"], ["message", "Bearer t"], "ended"])
+
     expect("pages carry the content security policy and are secure contexts", js("""
         fetch('/index.html').then(r => [
           r.headers.get('content-security-policy').includes("script-src 'self'"),

@@ -15,11 +15,21 @@ fail() { echo "FAIL: $*"; [[ -f $TMP/driver.log ]] && sed 's/^/  driver: /' "$TM
 it_start_display
 
 # A loopback HTTP server: /text answers bytes without a type, /json answers JSON, /empty answers
-# 204, /slow never answers.
+# 204, /slow never answers, /events sends two server-sent events in pieces and then ends.
 cat >"$TMP/server.py" <<'PY'
-import http.server, sys, threading
+import http.server, sys, threading, time
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        if self.path == "/events":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.end_headers()
+            for piece in [b": hello\r\n\r\nevent: vault-changed\r\nda", b"ta: 7\r\n\r\n",
+                          b"data: " + self.headers.get("Authorization", "").encode() + b"\n\n"]:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                time.sleep(0.2)
+            return
         if self.path == "/slow":
             threading.Event().wait(120)
         status = 204 if self.path == "/empty" else 200

@@ -23,6 +23,7 @@
 #include "platform/linux/graphics_probe.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/soup_http_service.h"
+#include "platform/linux/soup_stream_service.h"
 #include "platform/linux/ui_scheme.h"
 #include "platform/linux/window_set.h"
 #include "platform/linux/x11_global_shortcut.h"
@@ -108,6 +109,7 @@ class DesktopApp {
   GioUrlOpener opener_;
   GtkClipboardService clipboard_;
   SoupHttpService http_;
+  SoupStreamService streams_;
   DeepLinks deep_links_;
   WindowSet windows_;
   X11GlobalShortcut shortcut_{
@@ -135,7 +137,7 @@ class DesktopApp {
   PermissionManifest permissions_{{desktop_capability()}};
   EventBus events_{windows_};
   BridgeDispatcher bridge_{{commands_, permissions_, settings_, deep_links_, events_, windows_,
-                            clipboard_, opener_, http_}};
+                            clipboard_, opener_, http_, streams_}};
 
   GtkApplication* application_ = nullptr;
   WebKitWebContext* context_ = nullptr;
