@@ -1,6 +1,10 @@
 // The HTTP layer: error bodies, limits and resilience against bad input.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "http/request.h"
 #include "test_server.h"
 
 namespace orvelle::testing {
@@ -16,6 +20,39 @@ TEST(HttpFramework, UnknownRouteAnswers404WithAMessage) {
   auto wrong_method = server.request("PATCH", "/api/vaults");
   EXPECT_EQ(wrong_method.status, 405u);
   EXPECT_FALSE(wrong_method.message().empty());
+}
+
+// The target as Beast hands it over: a path and query decoded once, never holding a control
+// character, whether it came encoded or raw (the raw NUL was found by fuzzing).
+TEST(HttpFramework, RequestTargetsDecodeToPathAndQueryWithoutControlCharacters) {
+  struct Case {
+    std::string target;
+    bool ok;
+    std::string path;
+    std::map<std::string, std::string> query;
+  };
+  const Case cases[] = {
+      {"/api/vault/items/a%20b?q=x+y&r=%26&flag", true, "/api/vault/items/a b",
+       {{"q", "x y"}, {"r", "&"}, {"flag", ""}}},
+      {"/a+b", true, "/a+b", {}},
+      {"relative", false, "", {}},
+      {"/a%2", false, "", {}},
+      {"/a%zz", false, "", {}},
+      {"/a%00b", false, "", {}},
+      {"/a?q=%00", false, "", {}},
+      {std::string("/a\0b", 4), false, "", {}},
+      {"/a\x01", false, "", {}},
+      {"/a?q=\x1f", false, "", {}},
+      {"/a\x7f", false, "", {}},
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    std::map<std::string, std::string> query;
+    ASSERT_EQ(http::parse_target(c.target, path, query), c.ok) << c.target;
+    if (!c.ok) continue;
+    EXPECT_EQ(path, c.path) << c.target;
+    EXPECT_EQ(query, c.query) << c.target;
+  }
 }
 
 TEST(HttpFramework, BadBodiesAreRefusedWithAMessageAndNothingIsStored) {

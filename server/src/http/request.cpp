@@ -45,6 +45,11 @@ bool percent_decode(std::string_view in, std::string& out, bool plus_is_space) {
 bool parse_target(std::string_view target, std::string& path,
                   std::map<std::string, std::string>& query) {
   if (target.empty() || target.front() != '/') return false;
+  // Control characters are refused raw as they are encoded (%00 below): Beast's parser lets none
+  // through today, and the decoded path and query must not depend on that.
+  for (unsigned char c : target) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
   auto q = target.find('?');
   std::string_view raw_path = target.substr(0, q);
   if (!percent_decode(raw_path, path, false)) return false;
