@@ -12,6 +12,9 @@
 # Exits non-zero on any finding; the crashing input is left in DIR (crash-*, leak-*, timeout-*).
 set -euo pipefail
 
+# The whole script is one block, read before it runs: a campaign runs for an hour, and bash would
+# otherwise read an edited script from the middle.
+{
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build_dir=$root/build-fuzz
@@ -99,3 +102,4 @@ for target in $targets; do
   esac
 done
 exit "$status"
+}
