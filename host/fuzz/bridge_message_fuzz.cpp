@@ -1,9 +1,10 @@
 // libFuzzer target: a page's bridge message. The text goes through the strict JSON reader (which
 // may only refuse with a DecodeError, and whatever it accepts must read the same with the lenient
-// parser) and then through the dispatcher over in-memory windows, clipboard, opener and HTTP,
-// which must answer every message exactly once and never crash.
+// parser) and then through the dispatcher over in-memory windows, clipboard, opener, HTTP and
+// event streams, which must answer every message exactly once and never crash.
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,23 @@ struct EchoHttp : HttpService {
   void cancel(const std::string&) override {}
 };
 
+// Opens each stream at once and sends the stream id back as its body, cut in two, so the
+// event-stream reader gets text the fuzzer chose; then the stream ends.
+struct EchoStreams : StreamService {
+  void open(const std::string& key, HttpRequest request, StreamCallbacks callbacks) override {
+    const std::string body = key.substr(key.find('\n') + 1);
+    const unsigned status = request.url.find("missing") != std::string::npos ? 404 : 200;
+    callbacks.opened(HttpResponse{status, {{"Content-Type", "text/event-stream"}}, ""});
+    if (status != 200 || closed.count(key)) return;
+    callbacks.piece(std::string_view(body).substr(0, body.size() / 2));
+    if (closed.count(key)) return;
+    callbacks.piece(std::string_view(body).substr(body.size() / 2));
+    if (!closed.count(key)) callbacks.ended("");
+  }
+  void close(const std::string& key) override { closed.insert(key); }
+  std::set<std::string> closed;
+};
+
 struct Bridge {
   CommandRegistry commands;
   PermissionManifest permissions{{desktop_capability()}};
@@ -56,8 +74,9 @@ struct Bridge {
   MemoryClipboard clipboard;
   RefusingOpener opener;
   EchoHttp http;
-  BridgeDispatcher dispatcher{
-      {commands, permissions, settings, deep_links, events, windows, clipboard, opener, http}};
+  EchoStreams streams;
+  BridgeDispatcher dispatcher{{commands, permissions, settings, deep_links, events, windows,
+                               clipboard, opener, http, streams}};
 
   Bridge() {
     windows.add("main");

@@ -28,7 +28,8 @@ entries_decoder_fuzz_SRC := host/fuzz/entries_decoder_fuzz.cpp \
 bridge_message_fuzz_SRC := host/fuzz/bridge_message_fuzz.cpp $(H)/session/strict_json.cpp \
   $(H)/core/bridge_dispatcher.cpp $(H)/core/base64.cpp $(H)/core/utf8.cpp \
   $(H)/core/event_bus.cpp $(H)/core/permission_manifest.cpp $(H)/core/window_table.cpp \
-  $(H)/core/deep_links.cpp $(H)/core/url_scope.cpp
+  $(H)/core/deep_links.cpp $(H)/core/url_scope.cpp $(H)/core/event_streams.cpp \
+  $(H)/core/event_stream_parser.cpp
 bridge_message_fuzz_LIBS := $(GLIB_LIBS)
 # host: URLs, read by GLib and by the portable splitter, which must agree
 url_parse_fuzz_SRC := host/fuzz/url_parse_fuzz.cpp $(H)/core/url_scope.cpp $(H)/core/url_split.cpp
