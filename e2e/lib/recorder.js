@@ -74,6 +74,9 @@ export class Recorder {
           method: incoming.method,
           path: incoming.url,
           headers: { ...passedOn(incoming.headers), 'content-length': body.length },
+          // A connection of its own for each request: a pooled one that the service has just
+          // closed (idle time-out, restart) would fail the request on a busy machine.
+          agent: false,
         },
         resolve,
       );
@@ -91,6 +94,9 @@ export class Recorder {
         Buffer.from('\n\n'),
       ]),
     );
+    // Nor is a connection to the relay kept: a client reusing one the relay closes at its idle
+    // time-out just then sees a failed request ("fetch failed"), which a busy machine makes likely.
+    outgoing.shouldKeepAlive = false;
     outgoing.writeHead(answer.statusCode, { ...passedOn(answer.headers), 'content-length': answerBody.length });
     outgoing.end(answerBody);
   }
