@@ -12,8 +12,10 @@ const hostTransport = {
 const deepFeatureImport = {
   // `@/feature/file` reaches into another feature. Only these are imported by path: the fake
   // host and the test-support folder (tests), the page root (page entry and tests that run the
-  // whole page) and the style sheets. Benchmarks (bench/) stand outside the features.
-  regex: '^@/(?!bridge/fake$|shell/App$|testing/|assets/)[^/]+/',
+  // whole page), the layout's feature wiring (tests that mount screens as the layout does; the
+  // shell's index leaves it out, since it imports every feature) and the style sheets.
+  // Benchmarks (bench/) stand outside the features.
+  regex: '^@/(?!bridge/fake$|shell/App$|shell/features$|testing/|assets/)[^/]+/',
   message: "Import another feature through its index ('@/feature'), never its files.",
 };
 const restrictedImports = (patterns) => ({

@@ -3,7 +3,7 @@ import { useRoutes } from 'react-router-dom';
 import { RouteContextContext } from './ShellContext';
 import { Header } from './Header';
 import { Sidebar } from './Sidebar';
-import { FeatureBackground, featureRoutes } from './features';
+import { FeatureBackground, FeatureProviders, featureRoutes } from './features';
 import { buildRoutes } from './routes';
 import type { RouteContext, Session } from './session';
 import { useDeepLinks } from './useDeepLinks';
@@ -28,7 +28,9 @@ export function MainLayout({ session, encKey }: { session: Session; encKey: Cryp
         <Sidebar email={session.email} />
         <div className="shell-column">
           <Header />
-          <Content />
+          <FeatureProviders>
+            <Content />
+          </FeatureProviders>
         </div>
       </div>
       <FeatureBackground />

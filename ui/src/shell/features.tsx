@@ -1,7 +1,8 @@
 import { sharingRoutes } from '@/sharing';
 import { HostLockListener, MasterPasswordBackground, accountRoutes } from '@/account';
-import { emergencyRoutes, organizationRoutes } from '@/teams';
-import { QuickSearchBridge, vaultRoutes } from '@/vault';
+import type { ReactNode } from 'react';
+import { emergencyRoutes, openCollectionItem, organizationRoutes } from '@/teams';
+import { CollectionItemOpenerContext, QuickSearchBridge, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
 // Features import '@/shell' themselves, so their exports are read only when the layout renders,
@@ -26,5 +27,17 @@ export function FeatureBackground() {
       <HostLockListener />
       <MasterPasswordBackground />
     </>
+  );
+}
+
+/**
+ * What a feature hands down to one below it. Features import only features below them, so the
+ * vault's item detail gets the teams' collection-item opener from here rather than by import.
+ */
+export function FeatureProviders({ children }: { children: ReactNode }) {
+  return (
+    <CollectionItemOpenerContext.Provider value={openCollectionItem}>
+      {children}
+    </CollectionItemOpenerContext.Provider>
   );
 }

@@ -26,6 +26,9 @@ export {
   type ItemRecord,
   validateItem,
   refreshQuickSearchIndex,
+  CollectionItemOpenerContext,
+  type CollectionItemOpener,
+  type CollectionItemSeal,
 } from './items';
 export { ScoreGauge, scoreRating } from './home';
 export { HiddenValue } from './detail';

@@ -23,6 +23,7 @@ import {
   wrapItemKey,
 } from '@/crypto';
 import { ensureKeyPair, lookupOwnPublicKey, lookupPublicKey, type UserRecord } from '@/keys';
+import type { CollectionItemOpener, CollectionItemSeal } from '@/vault';
 import {
   cachedCollectionKey,
   forgetCollectionKey,
@@ -260,22 +261,12 @@ export function sendWithCollectionKey<T>(collectionId: number, call: () => Promi
   return withCurrentKey(collectionId, call);
 }
 
-/** The fields of an organization item record that lead to its item key. */
-export interface CollectionItemSeal {
-  ciphertext: string;
-  iv: string;
-  collectionId: number;
-  wrappedItemKey: string;
-  wrappedItemKeyIv: string;
-}
+// The fields of an organization item record that lead to its item key: the vault's shape, since
+// the vault's item detail opens organization items with `openCollectionItem`.
+export type { CollectionItemSeal };
 
 /** Opens an organization item's payload: collection key, then item key, then the payload. */
-export async function openCollectionItem(
-  token: string,
-  encKey: CryptoKey,
-  me: UserRecord,
-  item: CollectionItemSeal,
-): Promise<string> {
+export const openCollectionItem: CollectionItemOpener = async (token, encKey, me, item) => {
   const key = await requireCollectionKey(token, encKey, me, item.collectionId);
   const collectionKey = await importKeyB64(key.keyB64);
   let itemKeyB64: string;
@@ -293,4 +284,4 @@ export async function openCollectionItem(
     );
   }
   return openText(item.ciphertext, item.iv, await importKeyB64(itemKeyB64));
-}
+};

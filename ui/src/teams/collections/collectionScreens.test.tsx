@@ -12,6 +12,8 @@ import { ensureKeyPair, loadUserRecord, type UserRecord } from '@/keys';
 import { ToastArea } from '@/kit';
 // The providers are the shell's; tests mount the screens without the whole unlocked layout.
 import { RouteContextContext, ShellActionsContext } from '@/shell';
+// What the layout hands down to the features (the collection-item opener for the vault's detail).
+import { FeatureProviders } from '@/shell/features';
 import {
   noticeServiceMissing,
   referenceServiceBinary,
@@ -21,7 +23,9 @@ import {
 import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
 import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { idleShellActions } from '@/testing/shellActions';
+import { vaultRoutes } from '@/vault';
 import { createOrganization, inviteMember } from '../orgKeys/organizationKeys';
+import { addCollectionItem } from './collectionItems';
 import { addMemberToCollection, createCollection } from './collectionKeys';
 import { CollectionScreen } from './CollectionScreen';
 import { CollectionsScreen } from './CollectionsScreen';
@@ -31,6 +35,9 @@ if (!binary) noticeServiceMissing('the collection screens against the reference 
 
 const PASSWORD = 'correct horse battery staple';
 configure({ asyncUtilTimeout: 15_000 });
+
+// The vault's list with its item detail, where a collection item's "View" leads.
+const vaultList = vaultRoutes.find((route) => route.path === 'vault')!;
 
 function Location() {
   const location = useLocation();
@@ -85,13 +92,20 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
         <ShellActionsContext.Provider value={idleShellActions()}>
           <RouteContextContext.Provider value={context}>
             <MemoryRouter initialEntries={[entry]}>
-              <Routes>
-                <Route path="team/:orgId/collections" element={<CollectionsScreen />} />
-                <Route
-                  path="team/:orgId/collections/:collectionId"
-                  element={<CollectionScreen />}
-                />
-              </Routes>
+              <FeatureProviders>
+                <Routes>
+                  <Route path="team/:orgId/collections" element={<CollectionsScreen />} />
+                  <Route
+                    path="team/:orgId/collections/:collectionId"
+                    element={<CollectionScreen />}
+                  />
+                  <Route path="vault" element={vaultList.element}>
+                    {vaultList.children!.map((child) => (
+                      <Route key={child.path} path={child.path} element={child.element} />
+                    ))}
+                  </Route>
+                </Routes>
+              </FeatureProviders>
               <Location />
             </MemoryRouter>
           </RouteContextContext.Provider>
@@ -177,6 +191,19 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
       expect(detail.data.key_version).toBe(1);
     },
   );
+
+  it("opens a collection's item in the vault's detail with the key layer the shell hands down", async () => {
+    const user = userEvent.setup();
+    const id = await newCollection('Build');
+    await addCollectionItem(owner.token, owner.encKey, owner.me, orgId, id, {
+      type: 'login',
+      payload: { name: 'Build server', username: 'ci-bot', password: 'not in the clear' },
+    });
+    open(`/team/${orgId}/collections/${id}`);
+    await user.click(await screen.findByRole('link', { name: 'View' }));
+    const detail = await screen.findByRole('dialog', { name: 'Build server' });
+    expect(await within(detail).findByText('ci-bot')).toBeTruthy();
+  });
 
   it('deletes a collection only after the confirmation', async () => {
     const user = userEvent.setup();

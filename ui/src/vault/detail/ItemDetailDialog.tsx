@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useContext, useState } from 'react';
 import { useNavigate, useOutletContext, useParams } from 'react-router-dom';
 import { BinIcon, Button, CopyIcon, Dialog, showToast, StatusBadge } from '@/kit';
 import { useRouteContext } from '@/shell';
@@ -10,12 +10,13 @@ import {
   ItemIcon,
   itemTypeInfo,
   splitCode,
+  CollectionItemOpenerContext,
+  loadItemForDetail,
   setItemArchived,
   useTotpTicker,
   useVaultItem,
   type VaultItem,
 } from '../items';
-import { loadItemForDetail } from '../items/organizationItems';
 import { HiddenValue } from './HiddenValue';
 import type { VaultListOutletContext } from '../list';
 
@@ -154,7 +155,13 @@ export function ItemDetailDialog() {
   const { id = '' } = useParams();
   const navigate = useNavigate();
   const outlet = useOutletContext<VaultListOutletContext | undefined>();
-  const state = useVaultItem(id, 'Could not open this item.', loadItemForDetail);
+  const openCollectionItem = useContext(CollectionItemOpenerContext);
+  const load = useCallback(
+    (token: string, encKey: CryptoKey, itemId: string | number) =>
+      loadItemForDetail(token, encKey, itemId, openCollectionItem),
+    [openCollectionItem],
+  );
+  const state = useVaultItem(id, 'Could not open this item.', load);
   const close = () => navigate('/vault');
   const title = !state
     ? 'Loading…'

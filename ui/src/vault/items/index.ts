@@ -61,3 +61,9 @@ export {
 } from './quickSearchFeed';
 export { ItemSummary, summaryLine } from './ItemSummary';
 export { ConfirmDialog } from './ConfirmDialog';
+export {
+  CollectionItemOpenerContext,
+  loadItemForDetail,
+  type CollectionItemOpener,
+  type CollectionItemSeal,
+} from './organizationItems';
