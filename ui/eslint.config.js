@@ -22,6 +22,38 @@ const restrictedImports = (patterns) => ({
   'no-restricted-imports': ['error', { patterns }],
 });
 
+// Features stand in layers, lowest first: a feature imports only features on lower layers, never
+// one on its own layer or above, so no two features can import each other, even round a circle.
+// What a lower feature needs from a higher one is handed down by the shell, which sits above them
+// all (the vault's item detail gets the teams' collection-item opener that way).
+const featureLayers = [['vault'], ['sharing', 'teams'], ['account']];
+const notBelow = (feature) => {
+  const layer = featureLayers.findIndex((names) => names.includes(feature));
+  return featureLayers
+    .slice(layer)
+    .flat()
+    .filter((other) => other !== feature);
+};
+const upwardImport = (feature) => ({
+  group: notBelow(feature).flatMap((other) => [`@/${other}`, `@/${other}/*`]),
+  message: `'${feature}' imports only features below it (${featureLayers.map((l) => l.join(', ')).join(' < ')}); let the shell hand down what it needs.`,
+});
+// `import('@/x')` is an import too: a late import would only hide the circle.
+const upwardDynamicImport = (feature) => ({
+  selector: `ImportExpression[source.value=/^@[/](${notBelow(feature).join('|')})([/]|$)/]`,
+  message: `'${feature}' imports only features below it; let the shell hand down what it needs.`,
+});
+const layeredFeatures = featureLayers
+  .flat()
+  .filter((feature) => notBelow(feature).length > 0)
+  .map((feature) => ({
+    files: [`src/${feature}/**/*.{ts,tsx}`],
+    rules: {
+      ...restrictedImports([hostTransport, deepFeatureImport, upwardImport(feature)]),
+      'no-restricted-syntax': ['error', upwardDynamicImport(feature)],
+    },
+  }));
+
 export default tseslint.config(
   { ignores: ['dist', 'node_modules', 'coverage'] },
   js.configs.recommended,
@@ -36,6 +68,7 @@ export default tseslint.config(
       ...restrictedImports([hostTransport, deepFeatureImport]),
     },
   },
+  ...layeredFeatures,
   {
     files: ['bench/**/*.{ts,tsx}'],
     rules: restrictedImports([hostTransport]),
