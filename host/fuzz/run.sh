@@ -5,8 +5,9 @@
 #   fuzz      fuzzes each target, one after the other, from its corpus in the tree, for
 #             --seconds or --runs, whichever ends first; new inputs go to DIR/corpus/<target>,
 #             never into the tree; the final stats go to DIR/<target>.log;
-#   minimise  merges the tree's corpus and DIR/corpus/<target> into the smallest set that keeps
-#             the coverage, and puts it in the tree in place of the old one.
+#   minimise  merges the tree's corpus and DIR/corpus/<target> (-merge=1) and keeps in the tree
+#             the seeds with names of their own plus at most 60 inputs that reach the most
+#             coverage edges (cover.py).
 #   host/fuzz/run.sh [--build-dir DIR] [--jobs N] [--targets "a b"] [--seconds N] [--runs N]
 #                    [replay|fuzz|minimise|build]
 # Exits non-zero on any finding; the crashing input is left in DIR (crash-*, leak-*, timeout-*).
@@ -93,12 +94,20 @@ for target in $targets; do
       grep -E '^#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec' \
         "$build_dir/$target.log" || true ;;
     minimise)
-      merged=$build_dir/merged/$target
-      rm -rf "$merged" && mkdir -p "$merged" "$build_dir/corpus/$target"
-      (cd "$build_dir" && "./$target" "${common[@]}" -merge=1 "$merged" "$corpus" \
-         "corpus/$target" >"$target.merge.log" 2>&1)
-      rm -f "$corpus"/* && cp "$merged"/* "$corpus"/
-      echo "$target: $(find "$corpus" -type f | wc -l) inputs kept" ;;
+      # libFuzzer's merge records which edges each input reaches; cover.py keeps the fewest
+      # inputs (at most 60) that reach the most of them. Seeds with a name of their own (not a
+      # libFuzzer hash), hand-written ones and the inputs of past findings, always stay.
+      work=$build_dir/merge/$target
+      rm -rf "$work" && mkdir -p "$work/merged" "$build_dir/corpus/$target"
+      (cd "$build_dir" && "./$target" "${common[@]}" -merge=1 \
+         -merge_control_file="$work/control" "$work/merged" "$corpus" "corpus/$target" \
+         >"$target.merge.log" 2>&1)
+      kept=$(cd "$build_dir" && python3 "$here/cover.py" --max 60 "$work/control" "$work/chosen")
+      find "$corpus" -type f -regextype egrep -regex '.*/[0-9a-f]{40}' -delete
+      for input in "$work/chosen"/*; do
+        [[ -e "$corpus/$(basename "$input")" ]] || cp "$input" "$corpus/"
+      done
+      echo "$target: $kept; $(find "$corpus" -type f | wc -l) inputs in the tree" ;;
   esac
 done
 exit "$status"
