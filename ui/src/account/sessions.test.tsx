@@ -1,32 +1,17 @@
 // The Sessions screen against the reference service: this device marked once, revoking another
 // session (or all others) ends its token, a failed revoke shows the list as it really is.
-import { act, configure, render, screen, waitFor, within } from '@testing-library/react';
+import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { MemoryRouter } from 'react-router-dom';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ApiError, listSessions, me, revokeSession } from '@/api';
 import { installBridge, type Bridge, type HostMessage } from '@/bridge';
-import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
-import { ToastArea } from '@/kit';
-// The provider is the shell's; tests mount the screen without the whole unlocked layout.
-import { RouteContextContext, type RouteContext } from '@/shell';
-import {
-  noticeServiceMissing,
-  referenceServiceBinary,
-  startReferenceService,
-  type ReferenceService,
-} from '@/testing/referenceService';
-import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
+import type { FakeBridge } from '@/bridge/fake';
 import { signInTestAccount } from '@/testing/serviceAccount';
+import { describeWithService, FIXTURE_PASSWORD } from '@/testing/serviceFixture';
 import { sessionDate } from './sessionRecords';
 import { SessionsScreen } from './SessionsScreen';
 
-const binary = referenceServiceBinary();
-if (!binary) noticeServiceMissing('the Sessions screen against the reference service');
-
-const PASSWORD = 'correct horse battery staple';
 const EMAIL = 'roamer@example.com';
-configure({ asyncUtilTimeout: 15_000 });
 
 function listCalls(bridge: FakeBridge, path: string): number {
   return bridge.calls.filter(
@@ -34,43 +19,8 @@ function listCalls(bridge: FakeBridge, path: string): number {
   ).length;
 }
 
-describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
-  let service: ReferenceService;
-  let proxy: ServiceProxy;
-  let context: RouteContext;
-  let bridge: FakeBridge;
-
-  beforeAll(async () => {
-    service = await startReferenceService(binary!);
-    proxy = await startServiceProxy(service.apiUrl);
-    service.createAccount(EMAIL, PASSWORD, { verified: true });
-    const account = await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD);
-    context = {
-      session: { token: account.token, email: EMAIL, salt: '', kdfIterations: 0 },
-      encKey: account.encKey,
-    };
-  }, 120_000);
-  afterAll(async () => {
-    await proxy?.stop();
-    await service?.stop();
-  });
-  beforeEach(() => {
-    proxy.rule = null;
-    bridge = createFakeBridge({ apiUrl: proxy.apiUrl });
-    installBridge(bridge);
-  });
-
-  function renderScreen() {
-    return render(
-      <ToastArea>
-        <RouteContextContext.Provider value={context}>
-          <MemoryRouter>
-            <SessionsScreen />
-          </MemoryRouter>
-        </RouteContextContext.Provider>
-      </ToastArea>,
-    );
-  }
+describeWithService('Sessions screen', { proxy: true, accounts: [EMAIL] }, (fixture) => {
+  const renderScreen = () => fixture.renderScreen(<SessionsScreen />);
 
   async function activeTable() {
     const table = await screen.findByRole('table', { name: 'Active sessions' });
@@ -79,7 +29,7 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
   }
 
   it('alone: nothing to revoke; gaps read "Unknown device", "None", "Never" or the date as given', async () => {
-    proxy.rule = ({ method, path }) =>
+    fixture.proxy.rule = ({ method, path }) =>
       method === 'GET' && path === '/sessions'
         ? {
             status: 200,
@@ -104,8 +54,8 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
   });
 
   it('revokes another session without reloading the active list; its token is refused', async () => {
-    const other = await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD);
-    installBridge(bridge);
+    const other = await signInTestAccount(fixture.proxy.apiUrl, EMAIL, FIXTURE_PASSWORD);
+    installBridge(fixture.bridge);
     const user = userEvent.setup();
     renderScreen();
     const table = await activeTable();
@@ -123,8 +73,8 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
     await user.click(within(dialog).getByRole('button', { name: 'Revoke session' }));
     await screen.findByText('Session revoked.');
     expect(within(table).getAllByRole('row')).toHaveLength(2);
-    expect(listCalls(bridge, '/sessions')).toBe(1);
-    await waitFor(() => expect(listCalls(bridge, '/sessions/previous')).toBe(2));
+    expect(listCalls(fixture.bridge, '/sessions')).toBe(1);
+    await waitFor(() => expect(listCalls(fixture.bridge, '/sessions/previous')).toBe(2));
     const history = await screen.findByRole('table', { name: 'Previous sessions' });
     await waitFor(() => expect(within(history).getAllByRole('row')).toHaveLength(2));
 
@@ -135,10 +85,10 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
 
   it('revokes every other session at once; this device stays signed in', async () => {
     const others = [
-      await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD),
-      await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD),
+      await signInTestAccount(fixture.proxy.apiUrl, EMAIL, FIXTURE_PASSWORD),
+      await signInTestAccount(fixture.proxy.apiUrl, EMAIL, FIXTURE_PASSWORD),
     ];
-    installBridge(bridge);
+    installBridge(fixture.bridge);
     const user = userEvent.setup();
     renderScreen();
     const table = await activeTable();
@@ -152,19 +102,19 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
     expect(within(table).getAllByRole('row')).toHaveLength(2);
     expect(within(table).getByText('This device')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Revoke all other sessions' })).toBeDisabled();
-    expect(listCalls(bridge, '/sessions')).toBe(1);
-    await waitFor(() => expect(listCalls(bridge, '/sessions/previous')).toBe(2));
+    expect(listCalls(fixture.bridge, '/sessions')).toBe(1);
+    await waitFor(() => expect(listCalls(fixture.bridge, '/sessions/previous')).toBe(2));
 
     for (const other of others) {
       const refused = await me(other.token).catch((error: unknown) => error);
       expect((refused as ApiError).status).toBe(401);
     }
-    expect(await me(context.session.token)).toBeTruthy();
+    expect(await me(fixture.account(EMAIL).token)).toBeTruthy();
   });
 
   it('after a revoke that fails because the session already ended, the stale row goes', async () => {
-    await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD);
-    installBridge(bridge);
+    await signInTestAccount(fixture.proxy.apiUrl, EMAIL, FIXTURE_PASSWORD);
+    installBridge(fixture.bridge);
     const user = userEvent.setup();
     renderScreen();
     const table = await activeTable();
@@ -176,28 +126,28 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
     await user.click(within(stale).getByRole('button', { name: 'Revoke' }));
 
     // Ended from elsewhere while the dialog is open.
-    const listed = (await listSessions(context.session.token)) as {
+    const listed = (await listSessions(fixture.account(EMAIL).token)) as {
       data: { id: string; is_current: boolean }[];
     };
-    await revokeSession(context.session.token, listed.data.find((s) => !s.is_current)!.id);
-    const loadsBefore = listCalls(bridge, '/sessions');
+    await revokeSession(fixture.account(EMAIL).token, listed.data.find((s) => !s.is_current)!.id);
+    const loadsBefore = listCalls(fixture.bridge, '/sessions');
 
     const dialog = screen.getByRole('dialog', { name: 'Revoke this session?' });
     await user.click(within(dialog).getByRole('button', { name: 'Revoke session' }));
     await screen.findByText('This session could not be found or has already ended.');
     await waitFor(() => expect(within(table).getAllByRole('row')).toHaveLength(2));
-    expect(listCalls(bridge, '/sessions')).toBe(loadsBefore + 1);
+    expect(listCalls(fixture.bridge, '/sessions')).toBe(loadsBefore + 1);
     expect(screen.queryByRole('dialog', { name: 'Revoke this session?' })).toBeNull();
     expect(screen.getByRole('button', { name: 'Revoke all other sessions' })).toBeDisabled();
   });
 
   it('an older answer that arrives after a newer one is dropped', async () => {
-    await signInTestAccount(proxy.apiUrl, EMAIL, PASSWORD);
+    await signInTestAccount(fixture.proxy.apiUrl, EMAIL, FIXTURE_PASSWORD);
     // The first history load is answered by the service at once but handed to the page late.
     let answered: Promise<unknown> | null = null;
     let deliver: (() => void) | null = null;
     const late: Bridge = {
-      connect: (dispatch) => bridge.connect(dispatch),
+      connect: (dispatch) => fixture.bridge.connect(dispatch),
       post: (message: HostMessage) => {
         if (
           answered ||
@@ -205,8 +155,8 @@ describe.skipIf(!binary)('Sessions screen', { timeout: 120_000 }, () => {
           message.method !== 'GET' ||
           !message.url.endsWith('/api/sessions/previous')
         )
-          return bridge.post(message);
-        const answer = bridge.post(message);
+          return fixture.bridge.post(message);
+        const answer = fixture.bridge.post(message);
         answered = answer;
         return new Promise((resolve, reject) => {
           deliver = () => void answer.then(resolve, reject);
