@@ -22,12 +22,19 @@ export function seg(id: PathId): string {
 export interface CallOptions {
   token?: string;
   body?: Body;
+  /**
+   * The revision of the record the write was made against (`If-Match`): the service refuses the
+   * write with 409 when the record has moved on. Absent or null: the write is unconditional.
+   */
+  ifMatch?: number | null;
 }
 
 /** One endpoint call: method, path, the bearer token when given, the JSON body when given. */
 export function call(method: string, path: string, options: CallOptions = {}): Promise<unknown> {
   const headers: Record<string, string> = {};
   if (options.token !== undefined) headers.Authorization = `Bearer ${options.token}`;
+  if (options.ifMatch !== undefined && options.ifMatch !== null)
+    headers['If-Match'] = String(options.ifMatch);
   return request(path, {
     method,
     headers,

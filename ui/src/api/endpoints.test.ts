@@ -553,6 +553,21 @@ describe('endpoint operations', () => {
     expect(auth?.[1]).toBe(token ? 'Bearer tok' : undefined);
   });
 
+  it.each([
+    ['updateItem', (r?: number) => api.updateItem('tok', 7, BODY, r)],
+    ['toggleArchiveItem', (r?: number) => api.toggleArchiveItem('tok', 7, r)],
+    ['restoreItem', (r?: number) => api.restoreItem('tok', 7, r)],
+    ['deleteItemForever', (r?: number) => api.deleteItemForever('tok', 7, r)],
+    ['removeItemFromVault', (r?: number) => api.removeItemFromVault('tok', 7, 'x-9', r)],
+  ])('%s names the revision it was made against, and only when it has one', async (_n, run) => {
+    const ifMatch = () =>
+      server.requests.at(-1)!.headers.find(([n]) => n.toLowerCase() === 'if-match')?.[1];
+    await run(12);
+    expect(ifMatch()).toBe('12');
+    await run(undefined);
+    expect(ifMatch()).toBeUndefined();
+  });
+
   it('report an unreachable service with status 0, sign-in included', async () => {
     installBridge(createFakeBridge({ apiUrl: 'http://127.0.0.1:1/api' }));
     const errors = await Promise.all(ENDPOINTS.map(([, run]) => run().catch((e: unknown) => e)));

@@ -1,13 +1,19 @@
 // The one error type of the API client and the rule that picks its message.
 
-/** A failure of a service call: a sentence shown unchanged, and the HTTP status (0 = no answer). */
+/**
+ * A failure of a service call: a sentence shown unchanged, the HTTP status (0 = no answer), and
+ * the parsed answer (null when there was none), for the few refusals that carry more than a
+ * sentence (the current record of an item that changed elsewhere, say).
+ */
 export class ApiError extends Error {
   readonly status: number;
+  readonly body: unknown;
 
-  constructor(message: string, status: number) {
+  constructor(message: string, status: number, body: unknown = null) {
     super(message);
     this.name = 'ApiError';
     this.status = status;
+    this.body = body;
   }
 }
 

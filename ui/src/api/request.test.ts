@@ -55,6 +55,12 @@ describe('request', () => {
     expect(error).toMatchObject({ status, message, name: 'ApiError' });
   });
 
+  it('keeps the parsed answer of a refusal for the callers that read more than its message', async () => {
+    const error = await request('/errors').catch((e: unknown) => e);
+    expect((error as ApiError).body).toMatchObject({ errors: { email: ['This email is taken.'] } });
+    expect(((await request('/html-error').catch((e: unknown) => e)) as ApiError).body).toBeNull();
+  });
+
   it('neither retries nor does anything else after a 401', async () => {
     server.requests.length = 0;
     await expect(request('/message')).rejects.toMatchObject({ status: 401 });

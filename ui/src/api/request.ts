@@ -32,7 +32,7 @@ export async function request(path: string, options: RequestOptions = {}): Promi
   }
   const body = parseJson(response.text());
   if (response.status < 200 || response.status > 299) {
-    throw new ApiError(failureMessage(body), response.status);
+    throw new ApiError(failureMessage(body), response.status, body);
   }
   return body;
 }

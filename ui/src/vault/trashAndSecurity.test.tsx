@@ -100,7 +100,7 @@ describe.skipIf(!setup)(
 
     it('refuses to delete an item for good that is not in the trash', async () => {
       const item = await createVaultItem(token(), context.encKey, 'note', { name: 'Keep me' });
-      const refusal = await deleteItemForever(token(), item.id).catch((error: unknown) => error);
+      const refusal = await deleteItemForever(token(), item).catch((error: unknown) => error);
       expect(refusal).toBeInstanceOf(ApiError);
       expect(refusal).toMatchObject({ status: 409 });
       expect((await loadVaultItem(token(), context.encKey, item.id)).data.name).toBe('Keep me');
@@ -135,7 +135,7 @@ describe.skipIf(!setup)(
       const user = userEvent.setup({ delay: null });
       for (let i = 0; i < 2; i++) {
         const item = await createVaultItem(token(), context.encKey, 'note', { name: 'x' });
-        await updateVaultItem(token(), context.encKey, item.id, 'note', { name: '<b>twin</b>' });
+        await updateVaultItem(token(), context.encKey, item, { name: '<b>twin</b>' });
       }
       renderVault('/security', context);
       const card = await screen.findByRole('region', { name: 'AI action plan' });

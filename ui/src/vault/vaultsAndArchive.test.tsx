@@ -13,7 +13,9 @@ import {
   loadVaultItem,
   loadVaultItems,
   ARCHIVE_STATE_UNKNOWN,
+  ITEM_CHANGED,
   toggleItemArchived,
+  updateVaultItem,
   vaultStoreFor,
 } from './items';
 import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
@@ -206,7 +208,7 @@ describe.skipIf(!setup)(
       stopFeed();
     });
 
-    it('ends a stale restore in the state asked for, with a truthful toast', async () => {
+    it('refuses a stale restore, says so and shows the row as it is now', async () => {
       const user = userEvent.setup({ delay: null });
       const item = await add('Restored elsewhere');
       await toggleItemArchived(token(), item.id);
@@ -217,19 +219,43 @@ describe.skipIf(!setup)(
       // Another device restores it while the page still lists it.
       expect(await toggleItemArchived(token(), item.id)).toBe(false);
       await user.click(within(row).getByRole('button', { name: 'Restore' }));
-      await screen.findByText('Item restored to your vault.');
+      await screen.findByText(ITEM_CHANGED);
+      expect(screen.queryByText('Item restored to your vault.')).toBeNull();
+      // It is active now, so the archive no longer lists it; nothing flipped it back.
+      await waitFor(() => expect(screen.queryByText('Restored elsewhere')).toBeNull());
       expect((await loadVaultItem(token(), context.encKey, item.id)).archivedAt).toBeNull();
     });
 
-    it('archives from a stale detail only once', async () => {
+    it('refuses to archive from a stale detail and shows the item as it is now', async () => {
       const user = userEvent.setup({ delay: null });
       const item = await add('Archived elsewhere');
       renderVault(`/vault/items/${item.id}`, context);
       const remove = await screen.findByRole('button', { name: 'Delete' });
       expect(await toggleItemArchived(token(), item.id)).toBe(true);
       await user.click(remove);
-      await screen.findByText('Item moved to archive.');
+      expect(await screen.findByRole('alert')).toHaveTextContent(ITEM_CHANGED);
+      // The detail now shows the archived record, which offers no archive toggle.
+      await screen.findByText('Archived');
+      expect(screen.queryByRole('button', { name: 'Delete' })).toBeNull();
+      expect(screen.queryByText('Item moved to archive.')).toBeNull();
       expect((await loadVaultItem(token(), context.encKey, item.id)).archivedAt).not.toBeNull();
+    });
+
+    it('refuses a stale removal from a vault and shows the row as it is now', async () => {
+      const user = userEvent.setup({ delay: null });
+      const item = await add('Renamed elsewhere');
+      const vaultId = String(item.vaultIds[0]);
+      renderVault(`/vaults/${vaultId}`, context);
+      const row = () =>
+        screen.getAllByTestId('vault-item').find((r) => within(r).queryByText(/elsewhere/))!;
+      await screen.findByText('Renamed elsewhere');
+      await updateVaultItem(token(), context.encKey, item, { name: 'Renamed on a phone' });
+      await user.click(within(row()).getByRole('button', { name: 'Remove from this vault' }));
+      await screen.findByText(ITEM_CHANGED);
+      await screen.findByText('Renamed on a phone');
+      expect((await loadVaultItem(token(), context.encKey, item.id)).vaultIds).toEqual(
+        item.vaultIds,
+      );
     });
 
     it.each([

@@ -164,6 +164,8 @@ async function openItem(record: unknown, key: CryptoKey): Promise<VaultItem | nu
       updatedAt: null,
       archivedAt: null,
       deletedAt: null,
+      // Read-only here: nothing is written against it.
+      revision: typeof record.revision === 'number' ? record.revision : null,
       vaultIds: [],
       collections: [],
     };

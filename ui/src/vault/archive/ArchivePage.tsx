@@ -3,7 +3,9 @@ import { Button, Card, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
 import {
   errorMessage,
+  ItemChangedError,
   ItemSummary,
+  openItemRecord,
   loadArchivedItems,
   refreshQuickSearchIndex,
   setItemArchived,
@@ -17,14 +19,23 @@ const loadArchive = async (token: string, encKey: CryptoKey) => ({
   items: await loadArchivedItems(token, encKey),
 });
 
-function ArchivedRow({ item, onRestored }: { item: VaultItem; onRestored: () => void }) {
+function ArchivedRow({
+  item,
+  onRestored,
+  onChangedElsewhere,
+}: {
+  item: VaultItem;
+  onRestored: () => void;
+  onChangedElsewhere: (current: VaultItem) => void;
+}) {
   const { session, encKey } = useRouteContext();
   const [restoring, setRestoring] = useState(false);
   const restore = async () => {
     setRestoring(true);
     try {
-      // Asks for "active", not for a flip: a row that is out of date must not archive again.
-      if (await setItemArchived(session.token, item.id, false)) {
+      // Asks for "active" against the revision shown: a row that is out of date is refused and
+      // shows the item as it is now, and never archives it again.
+      if (await setItemArchived(session.token, item, false)) {
         showToast('Item restored to your vault.', 'success');
         onRestored();
         void refreshQuickSearchIndex(session.token, encKey);
@@ -33,6 +44,10 @@ function ArchivedRow({ item, onRestored }: { item: VaultItem; onRestored: () => 
       showToast('Could not restore this item.', 'danger');
     } catch (error) {
       showToast(errorMessage(error, 'Could not restore this item.'), 'danger');
+      if (error instanceof ItemChangedError) {
+        const current = await openItemRecord(error.current, encKey);
+        if (current) onChangedElsewhere(current);
+      }
     }
     setRestoring(false);
   };
@@ -51,7 +66,10 @@ function ArchivedRow({ item, onRestored }: { item: VaultItem; onRestored: () => 
 
 /** Archived items, each brought back with "Restore". */
 export function ArchivePage() {
-  const { state, dropItem } = usePartialList(loadArchive, 'Could not load archived items.');
+  const { state, dropItem, showCurrent } = usePartialList(
+    loadArchive,
+    'Could not load archived items.',
+  );
   return (
     <div className="vault-page">
       <div className="vault-page__header">
@@ -65,7 +83,14 @@ export function ArchivePage() {
         )}
         {state.status === 'ready' &&
           state.value.items.map((item) => (
-            <ArchivedRow key={String(item.id)} item={item} onRestored={() => dropItem(item.id)} />
+            <ArchivedRow
+              key={String(item.id)}
+              item={item}
+              onRestored={() => dropItem(item.id)}
+              onChangedElsewhere={(current) =>
+                showCurrent(current, current.archivedAt !== null && current.deletedAt === null)
+              }
+            />
           ))}
       </Card>
     </div>

@@ -6,7 +6,9 @@ import {
   deleteItemForever,
   errorMessage,
   fieldText,
+  ItemChangedError,
   ItemSummary,
+  openItemRecord,
   loadTrash,
   refreshQuickSearchIndex,
   restoreTrashedItem,
@@ -16,32 +18,50 @@ import { TypeBadge } from '../list';
 import { usePartialList } from './usePartialList';
 import '../vault.css';
 
-function TrashedRow({ item, onGone }: { item: VaultItem; onGone: () => void }) {
+function TrashedRow({
+  item,
+  onGone,
+  onChangedElsewhere,
+}: {
+  item: VaultItem;
+  onGone: () => void;
+  onChangedElsewhere: (current: VaultItem) => void;
+}) {
   const { session, encKey } = useRouteContext();
   const [restoring, setRestoring] = useState(false);
   const [confirming, setConfirming] = useState(false);
   const name = fieldText(item.data, 'name');
 
+  /** A refused write: the sentence, and the row as the item is now. True when it was one. */
+  const changedElsewhere = async (error: unknown): Promise<boolean> => {
+    if (!(error instanceof ItemChangedError)) return false;
+    const current = await openItemRecord(error.current, encKey);
+    if (current) onChangedElsewhere(current);
+    return current !== null;
+  };
   const restore = async () => {
     setRestoring(true);
     try {
-      await restoreTrashedItem(session.token, item.id);
+      await restoreTrashedItem(session.token, item);
       showToast('Item restored.', 'success');
       onGone();
       void refreshQuickSearchIndex(session.token, encKey);
     } catch (error) {
       showToast(errorMessage(error, 'Could not restore this item.'), 'danger');
+      await changedElsewhere(error);
       setRestoring(false);
     }
   };
   const deleteForever = async () => {
     try {
-      await deleteItemForever(session.token, item.id);
+      await deleteItemForever(session.token, item);
       setConfirming(false);
       showToast('Item permanently deleted.', 'success');
       onGone();
     } catch (error) {
       showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
+      // Nothing was deleted: the user sees the item as it is now before deciding again.
+      if (await changedElsewhere(error)) setConfirming(false);
     }
   };
 
@@ -83,7 +103,7 @@ export function unopenedText(count: number): string {
 
 /** Items the service put in the trash: bring them back, or delete them for good. */
 export function TrashPage() {
-  const { state, dropItem } = usePartialList(loadTrash, 'Could not load the trash.');
+  const { state, dropItem, showCurrent } = usePartialList(loadTrash, 'Could not load the trash.');
   return (
     <div className="vault-page">
       <div className="vault-page__header">
@@ -97,7 +117,12 @@ export function TrashPage() {
         )}
         {state.status === 'ready' &&
           state.value.items.map((item) => (
-            <TrashedRow key={String(item.id)} item={item} onGone={() => dropItem(item.id)} />
+            <TrashedRow
+              key={String(item.id)}
+              item={item}
+              onGone={() => dropItem(item.id)}
+              onChangedElsewhere={(current) => showCurrent(current, current.deletedAt !== null)}
+            />
           ))}
       </Card>
       {state.status === 'ready' && state.value.unopened > 0 && (

@@ -37,5 +37,24 @@ export function usePartialList<T extends { items: VaultItem[] }>(
         : previous,
     );
   }, []);
-  return { state, dropItem };
+  /**
+   * After a write refused because the item changed elsewhere: the row shows the item as it is
+   * now, or goes when the item no longer belongs on this page (`belongs`).
+   */
+  const showCurrent = useCallback((current: VaultItem, belongs: boolean) => {
+    setState((previous) =>
+      previous.status === 'ready'
+        ? {
+            status: 'ready',
+            value: {
+              ...previous.value,
+              items: belongs
+                ? previous.value.items.map((i) => (i.id === current.id ? current : i))
+                : previous.value.items.filter((i) => i.id !== current.id),
+            },
+          }
+        : previous,
+    );
+  }, []);
+  return { state, dropItem, showCurrent };
 }

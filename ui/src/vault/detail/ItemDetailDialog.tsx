@@ -11,13 +11,16 @@ import {
   itemTypeInfo,
   splitCode,
   CollectionItemOpenerContext,
+  ItemChangedError,
   loadItemForDetail,
+  openRecordForDetail,
   setItemArchived,
   useTotpTicker,
   useVaultItem,
   type VaultItem,
 } from '../items';
 import { HiddenValue } from './HiddenValue';
+import { useMayChangeItem } from './itemAccess';
 import type { VaultListOutletContext } from '../list';
 
 function CopyButton({ label, value, name }: { label: string; value: string; name?: string }) {
@@ -71,28 +74,52 @@ function CodeRow({ code, revealed }: { code: string; revealed: boolean }) {
   );
 }
 
-function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void }) {
-  const { session } = useRouteContext();
+function ItemBody({
+  item,
+  onDeleted,
+  onChangedElsewhere,
+}: {
+  item: VaultItem;
+  onDeleted: () => void;
+  /** A write was refused: the item as the service holds it now replaces the one shown. */
+  onChangedElsewhere: (current: VaultItem) => void;
+}) {
+  const { session, encKey } = useRouteContext();
+  const openCollectionItem = useContext(CollectionItemOpenerContext);
   const navigate = useNavigate();
   const [revealed, setRevealed] = useState(false);
   const [deleting, setDeleting] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
   const secret = fieldText(item.data, 'totpSecret');
   const ticker = useTotpTicker(secret);
   const info = itemTypeInfo(item.type);
+  const mayChange = useMayChangeItem(session.token, item);
 
   const archived = item.archivedAt !== null;
 
   const remove = async () => {
     setDeleting(true);
+    setNotice(null);
     try {
-      if (await setItemArchived(session.token, item.id, true)) {
+      if (await setItemArchived(session.token, item, true)) {
         showToast('Item moved to archive.', 'success');
         onDeleted();
         return;
       }
       showToast('Could not delete this item.', 'danger');
     } catch (error) {
-      showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
+      if (error instanceof ItemChangedError) {
+        setNotice(error.message);
+        const current = await openRecordForDetail(
+          session.token,
+          encKey,
+          error.current,
+          openCollectionItem,
+        ).catch(() => null);
+        if (current) onChangedElsewhere(current);
+      } else {
+        showToast(errorMessage(error, 'Could not delete this item.'), 'danger');
+      }
     }
     setDeleting(false);
   };
@@ -124,6 +151,11 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
             ];
           })}
       </div>
+      {notice && (
+        <p className="vault-error" role="alert">
+          {notice}
+        </p>
+      )}
       <div className="vault-detail__actions">
         {/* A collection item is sealed under its own key, which the editor does not use. */}
         {item.collections.length === 0 && (
@@ -135,7 +167,7 @@ function ItemBody({ item, onDeleted }: { item: VaultItem; onDeleted: () => void 
           </Button>
         )}
         {/* An archived item is brought back from the archive page, never toggled from here. */}
-        {!archived && (
+        {!archived && mayChange === true && (
           <Button
             variant="ghost"
             icon={<BinIcon size={16} />}
@@ -161,7 +193,13 @@ export function ItemDetailDialog() {
       loadItemForDetail(token, encKey, itemId, openCollectionItem),
     [openCollectionItem],
   );
-  const state = useVaultItem(id, 'Could not open this item.', load);
+  const loaded = useVaultItem(id, 'Could not open this item.', load);
+  // The record as a refused write said it is now, shown instead of the one loaded.
+  const [current, setCurrent] = useState<{ id: string; item: VaultItem } | null>(null);
+  const state =
+    loaded && 'item' in loaded && current && current.id === id
+      ? { id, item: current.item }
+      : loaded;
   const close = () => navigate('/vault');
   const title = !state
     ? 'Loading…'
@@ -189,6 +227,10 @@ export function ItemDetailDialog() {
           onDeleted={() => {
             outlet?.reload();
             close();
+          }}
+          onChangedElsewhere={(item) => {
+            setCurrent({ id, item });
+            outlet?.reload();
           }}
         />
       )}

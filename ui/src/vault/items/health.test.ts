@@ -22,6 +22,7 @@ function login(
     vaultIds: [],
     archivedAt: null,
     deletedAt: null,
+    revision: null,
     collections: [],
     ...extra,
   };

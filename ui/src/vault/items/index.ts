@@ -36,7 +36,9 @@ export {
   setItemArchived,
   toggleItemArchived,
   updateVaultItem,
+  type ItemRef,
 } from './itemRecords';
+export { ITEM_CHANGED, ItemChangedError } from './itemApi';
 export {
   loadArchivedItems,
   loadTrash,
@@ -64,6 +66,7 @@ export { ConfirmDialog } from './ConfirmDialog';
 export {
   CollectionItemOpenerContext,
   loadItemForDetail,
+  openRecordForDetail,
   type CollectionItemOpener,
   type CollectionItemSeal,
 } from './organizationItems';

@@ -1,16 +1,22 @@
 // The item operations against the reference vault service on loopback.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { listItems } from '@/api';
+import { listItems, listVaults } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { decodeBase64, randomKeyB64, importKeyB64, sealText } from '@/crypto';
+import { ITEM_CHANGED, ItemChangedError } from './itemApi';
 import {
   createVaultItem,
+  deleteItemForever,
   loadVaultItem,
   openItemRecord,
+  removeItemFromVault,
+  restoreTrashedItem,
+  setItemArchived,
   toggleItemArchived,
   updateVaultItem,
 } from './itemRecords';
+import type { VaultItem } from './vaultItem';
 import { loadArchivedItems, loadVaultItems } from './vaultLoads';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount, type SignedIn } from '../testing/vaultService';
 
@@ -80,7 +86,7 @@ describe.skipIf(!setup)('item operations against the vault service', () => {
       name: 'Visa',
       legacyPin: '1234',
     });
-    const updated = await updateVaultItem(account.token, account.encKey, card.id, 'card', {
+    const updated = await updateVaultItem(account.token, account.encKey, card, {
       name: 'Visa Gold',
       legacyPin: '1234',
     });
@@ -89,7 +95,7 @@ describe.skipIf(!setup)('item operations against the vault service', () => {
     const reloaded = await loadVaultItem(account.token, account.encKey, card.id);
     expect(reloaded.data).toEqual({ name: 'Visa Gold', legacyPin: '1234' });
 
-    await updateVaultItem(account.token, account.encKey, card.id, 'card', {
+    await updateVaultItem(account.token, account.encKey, updated, {
       name: 'Visa',
       domain: '',
     });
@@ -111,6 +117,41 @@ describe.skipIf(!setup)('item operations against the vault service', () => {
     expect((await loadArchivedItems(account.token, account.encKey)).map((i) => i.id)).not.toContain(
       item.id,
     );
+  });
+
+  it('sends every write against the revision it last saw; a stale one changes nothing', async () => {
+    const token = account.token;
+    const vaultId = String(((await listVaults(token)) as { data: { id: unknown }[] }).data[0]!.id);
+    const make = () => createVaultItem(token, account.encKey, 'login', { name: 'Seen' });
+    const ifMatch = () => {
+      // The last write: the vault store may be loading the list again meanwhile.
+      const writes = bridge.calls.filter(
+        (c) => c.op === 'http_send' && (c as { method?: string }).method !== 'GET',
+      );
+      const sent = writes.at(-1) as { headers: [string, string][] };
+      return sent.headers.find(([name]) => name.toLowerCase() === 'if-match')?.[1];
+    };
+    // Each write once against what the page saw, after another device moved the item on.
+    const writes: Array<[string, (seen: VaultItem) => Promise<unknown>]> = [
+      ['update', (seen) => updateVaultItem(token, account.encKey, seen, { name: 'Mine' })],
+      ['archive', (seen) => setItemArchived(token, seen, true)],
+      ['restore', (seen) => restoreTrashedItem(token, seen)],
+      ['delete for good', (seen) => deleteItemForever(token, seen)],
+      ['vault removal', (seen) => removeItemFromVault(token, seen, vaultId)],
+    ];
+    for (const [what, run] of writes) {
+      const seen = await make();
+      expect(seen.revision).toBe(1);
+      const theirs = await updateVaultItem(token, account.encKey, seen, { name: 'Theirs' });
+      expect(theirs.revision, what).toBe(2);
+      const error = await run(seen).catch((e: unknown) => e);
+      expect(ifMatch(), what).toBe('1');
+      expect(error, what).toBeInstanceOf(ItemChangedError);
+      expect(error, what).toMatchObject({ status: 409, message: ITEM_CHANGED });
+      expect((error as ItemChangedError).current, what).toMatchObject({ id: seen.id, revision: 2 });
+      const now = await loadVaultItem(token, account.encKey, seen.id);
+      expect(now, what).toMatchObject({ revision: 2, archivedAt: null, data: { name: 'Theirs' } });
+    }
   });
 
   it('leaves out a record sealed under another key, and refuses to open it alone', async () => {
@@ -148,6 +189,7 @@ describe('openItemRecord', () => {
       updated_at: 'x',
       archived_at: null,
       deleted_at: null,
+      revision: 4,
       collections: [{ id: 2, name: 'c', extra: 1 }],
     };
     expect(await openItemRecord(record, key)).toEqual({
@@ -157,6 +199,7 @@ describe('openItemRecord', () => {
       vaultIds: [],
       archivedAt: null,
       deletedAt: null,
+      revision: 4,
       data: { name: 'a' },
       collections: [{ id: 2, name: 'c' }],
     });

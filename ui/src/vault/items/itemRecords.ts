@@ -1,11 +1,6 @@
 // Item records of the vault service and the operations on them. Payloads are sealed as a whole
 // under the encryption key before they leave the machine; nothing decrypted is kept or stored.
-import {
-  ApiError,
-  deleteItemForever as deleteItemRequest,
-  removeItemFromVault as removeItemFromVaultRequest,
-  restoreItem,
-} from '@/api';
+import { ApiError } from '@/api';
 import { openText, sealText } from '@/crypto';
 import * as itemApi from './itemApi';
 import { vaultChanged } from './vaultChanges';
@@ -20,6 +15,7 @@ export interface ItemRecord {
   vault_ids?: Array<string | number>;
   archived_at?: string | null;
   deleted_at?: string | null;
+  revision?: number;
   collections?: Array<{ id: string | number; name: string }>;
   org_vault_id?: string | number | null;
 }
@@ -31,6 +27,19 @@ function isObject(value: unknown): value is Record<string, unknown> {
 }
 
 const orNull = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+/** The record's revision; null from a service that keeps none (its writes take no precondition). */
+const revisionOf = (record: Record<string, unknown>): number | null =>
+  typeof record.revision === 'number' && Number.isInteger(record.revision) ? record.revision : null;
+
+/** The caller's level on an organization item, as the record names it (either spelling). */
+function accessOf(record: Record<string, unknown>): { access?: string } {
+  const level = record.access ?? record.access_level;
+  return typeof level === 'string' ? { access: level } : {};
+}
+
+/** What a write needs of the item it changes: which one, and the revision it was made against. */
+export type ItemRef = Pick<VaultItem, 'id' | 'revision'>;
 
 /**
  * The item a well-formed record describes, with its payload already opened; null when the
@@ -50,6 +59,8 @@ export function itemFromRecord(record: unknown, data: ItemPayload): VaultItem | 
     vaultIds: Array.isArray(record.vault_ids) ? (record.vault_ids as Array<string | number>) : [],
     archivedAt: orNull(record.archived_at),
     deletedAt: orNull(record.deleted_at),
+    revision: revisionOf(record),
+    ...accessOf(record),
     data,
     collections: collections.filter(isObject).map((c): ItemCollectionRef => ({
       id: c.id as string | number,
@@ -100,6 +111,7 @@ function responseFields(data: Record<string, unknown>) {
     vaultIds: Array.isArray(data.vault_ids) ? (data.vault_ids as Array<string | number>) : [],
     archivedAt: orNull(data.archived_at),
     deletedAt: orNull(data.deleted_at),
+    revision: revisionOf(data),
   };
 }
 
@@ -140,17 +152,25 @@ export function updateBody(
   return body;
 }
 
+/**
+ * Seals and uploads the item's new payload, made against `item.revision`: when the item changed
+ * elsewhere since, nothing is written and `ItemChangedError` carries the record as it is now.
+ */
 export async function updateVaultItem(
   token: string,
   encKey: CryptoKey,
-  id: string | number,
-  type: string,
+  item: ItemRef & Pick<VaultItem, 'type'>,
   payload: ItemPayload,
 ): Promise<VaultItem> {
   const sealed = await sealText(JSON.stringify(payload), encKey);
-  const data = await itemApi.updateItemRecord(token, id, updateBody(sealed, payload));
+  const data = await itemApi.updateItemRecord(
+    token,
+    item.id,
+    updateBody(sealed, payload),
+    item.revision,
+  );
   vaultChanged(token);
-  return { id, type, data: payload, collections: [], ...responseFields(data) };
+  return { id: item.id, type: item.type, data: payload, collections: [], ...responseFields(data) };
 }
 
 /**
@@ -160,8 +180,9 @@ export async function updateVaultItem(
 export async function toggleItemArchived(
   token: string,
   id: string | number,
+  revision: number | null = null,
 ): Promise<boolean | null> {
-  const record = await itemApi.toggleItemRecordArchived(token, id);
+  const record = await itemApi.toggleItemRecordArchived(token, id, revision);
   vaultChanged(token);
   if (!('archived_at' in record)) return null;
   return record.archived_at !== null;
@@ -179,40 +200,45 @@ export class ArchiveStateUnknownError extends Error {
 }
 
 /**
- * Brings an item into the archived state the user asked for. The service only flips, so a page
- * that is behind (another device already restored the item) would flip it the wrong way: the
- * answer is checked and, when it is not the state asked for, flipped once more. False when the
- * item still is not in that state; an answer that does not give the state is a failure of its own
- * (`ArchiveStateUnknownError`), since the flip may or may not have happened.
+ * Brings an item into the archived state the user asked for. The service only flips; the flip
+ * names the revision the page saw, so a page that is behind (another device already restored the
+ * item) is refused with `ItemChangedError` instead of flipping it the wrong way. A record without
+ * a revision flips unconditionally: the answer is checked and, when it is not the state asked
+ * for, flipped once more. False when the item still is not in that state; an answer that does not
+ * give the state is a failure of its own (`ArchiveStateUnknownError`), since the flip may or may
+ * not have happened.
  */
 export async function setItemArchived(
   token: string,
-  id: string | number,
+  item: ItemRef,
   archived: boolean,
 ): Promise<boolean> {
+  let revision = item.revision;
   for (let attempt = 0; attempt < 2; attempt++) {
-    const now = await toggleItemArchived(token, id);
-    if (now === null) throw new ArchiveStateUnknownError();
-    if (now === archived) return true;
+    const record = await itemApi.toggleItemRecordArchived(token, item.id, revision);
+    vaultChanged(token);
+    if (!('archived_at' in record)) throw new ArchiveStateUnknownError();
+    if ((record.archived_at !== null) === archived) return true;
+    revision = revisionOf(record);
   }
   return false;
 }
 
-export async function restoreTrashedItem(token: string, id: string | number): Promise<void> {
-  await restoreItem(token, id);
+export async function restoreTrashedItem(token: string, item: ItemRef): Promise<void> {
+  await itemApi.restoreItemRecord(token, item.id, item.revision);
   vaultChanged(token);
 }
 
-export async function deleteItemForever(token: string, id: string | number): Promise<void> {
-  await deleteItemRequest(token, id);
+export async function deleteItemForever(token: string, item: ItemRef): Promise<void> {
+  await itemApi.deleteItemRecordForever(token, item.id, item.revision);
   vaultChanged(token);
 }
 
 export async function removeItemFromVault(
   token: string,
-  id: string | number,
+  item: ItemRef,
   vaultId: string | number,
 ): Promise<void> {
-  await removeItemFromVaultRequest(token, id, vaultId);
+  await itemApi.removeItemRecordFromVault(token, item.id, vaultId, item.revision);
   vaultChanged(token);
 }

@@ -83,7 +83,21 @@ export async function loadItemForDetail(
   id: string | number,
   openCollectionItem: CollectionItemOpener | null,
 ): Promise<VaultItem> {
-  const record = await itemApi.getItemRecord(token, id);
+  return openRecordForDetail(
+    token,
+    encKey,
+    await itemApi.getItemRecord(token, id),
+    openCollectionItem,
+  );
+}
+
+/** A record already at hand (the current one a refused write answered) opened for the detail. */
+export async function openRecordForDetail(
+  token: string,
+  encKey: CryptoKey,
+  record: unknown,
+  openCollectionItem: CollectionItemOpener | null,
+): Promise<VaultItem> {
   const item = isOrganizationRecord(record)
     ? await openOrganizationRecord(token, encKey, record, openCollectionItem)
     : await openItemRecord(record, encKey);

@@ -14,6 +14,16 @@ export interface VaultItem {
   vaultIds: Array<string | number>;
   archivedAt: string | null;
   deletedAt: string | null;
+  /**
+   * The record's revision when it was read; every write names it, so one made against an old
+   * copy is refused instead of undoing a change made elsewhere. Null: the service keeps none.
+   */
+  revision: number | null;
+  /**
+   * An organization item's access level for the caller (viewer, editor, manager), when the
+   * service says; absent for personal items and from services that do not tell it.
+   */
+  access?: string;
   data: ItemPayload;
   collections: ItemCollectionRef[];
 }

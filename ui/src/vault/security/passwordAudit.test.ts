@@ -18,6 +18,7 @@ function login(password: string, ageDays = 0, extra: Partial<VaultItem> = {}): V
     vaultIds: [],
     archivedAt: null,
     deletedAt: null,
+    revision: null,
     collections: [],
     ...extra,
   };

@@ -14,6 +14,7 @@ export function testItem(
     vaultIds: [],
     archivedAt: null,
     deletedAt: null,
+    revision: null,
     collections: [],
     ...extra,
   };

@@ -5,6 +5,7 @@ import { useRouteContext } from '@/shell';
 import {
   ConfirmDialog,
   errorMessage,
+  ItemChangedError,
   ItemSummary,
   removeItemFromVault,
   useVaultItems,
@@ -51,19 +52,29 @@ function RenameCard({ vault, onRenamed }: { vault: VaultRecord; onRenamed: () =>
   );
 }
 
-function FiledItemRow({ item, onRemoved }: { item: VaultItem; onRemoved: () => void }) {
+function FiledItemRow({
+  item,
+  onRemoved,
+  onChangedElsewhere,
+}: {
+  item: VaultItem;
+  onRemoved: () => void;
+  /** Nothing was removed: the page loads the items again to show this one as it is now. */
+  onChangedElsewhere: () => void;
+}) {
   const { session } = useRouteContext();
   const { vaultId = '' } = useParams();
   const [removing, setRemoving] = useState(false);
   const remove = async () => {
     setRemoving(true);
     try {
-      await removeItemFromVault(session.token, item.id, vaultId);
+      await removeItemFromVault(session.token, item, vaultId);
       showToast('Removed from vault.', 'success');
       onRemoved();
     } catch (error) {
       showToast(errorMessage(error, 'Could not remove this item from the vault.'), 'danger');
       setRemoving(false);
+      if (error instanceof ItemChangedError) onChangedElsewhere();
     }
   };
   return (
@@ -161,6 +172,7 @@ export function VaultPage() {
                 onRemoved={() =>
                   setRemoved({ key: reloadKey, ids: new Set([...gone, String(item.id)]) })
                 }
+                onChangedElsewhere={reload}
               />
             ))
           )}
