@@ -2,7 +2,7 @@ import { sharingRoutes } from '@/sharing';
 import { HostLockListener, MasterPasswordBackground, accountRoutes } from '@/account';
 import type { ReactNode } from 'react';
 import { emergencyRoutes, openCollectionItem, organizationRoutes } from '@/teams';
-import { CollectionItemOpenerContext, QuickSearchBridge, vaultRoutes } from '@/vault';
+import { CollectionItemOpenerContext, QuickSearchBridge, VaultSync, vaultRoutes } from '@/vault';
 import type { AppRoute } from './routes';
 
 // Features import '@/shell' themselves, so their exports are read only when the layout renders,
@@ -24,6 +24,7 @@ export function FeatureBackground() {
   return (
     <>
       <QuickSearchBridge />
+      <VaultSync />
       <HostLockListener />
       <MasterPasswordBackground />
     </>

@@ -48,9 +48,13 @@ export {
 } from './vaultLoads';
 export {
   closeVaultStore,
+  currentVaultStore,
   holdVaultStore,
+  type ReadySnapshot,
+  type VaultCopyContents,
   type VaultSnapshot,
   type VaultStore,
+  type VaultStoreOptions,
   vaultStoreFor,
 } from './vaultStore';
 export { useVaultItem } from './useVaultItem';

@@ -8,8 +8,10 @@ import {
   OPEN_CHUNK,
   VaultStore,
   vaultStoreFor,
+  type VaultCopyContents,
   type VaultSnapshot,
 } from './vaultStore';
+import type { Changes, VaultSource } from './vaultSource';
 
 const key = await importKeyB64(randomKeyB64());
 const otherKey = await importKeyB64(randomKeyB64());
@@ -149,5 +151,143 @@ describe('vault store', () => {
     await new Promise((resolve) => setTimeout(resolve, 5));
     expect(store.isClosed).toBe(true);
     expect(vaultStoreFor('held', key)).not.toBe(store);
+  });
+});
+
+describe('vault store catching up by changes', () => {
+  const dated = (id: string, name: string, created: string, extra: Record<string, unknown> = {}) =>
+    record(id as unknown as number, name, { created_at: created, ...extra });
+
+  /** A source whose list and changes answers the test sets; each change answer is used once. */
+  function changingSource(list: unknown[], cursor = '5') {
+    const answers: Array<Changes | null | Error> = [];
+    const source = {
+      list: vi.fn(async () => ({ records: list, cursor })),
+      changes: vi.fn(async () => {
+        const next = answers.shift();
+        if (next === undefined) throw new Error('no answer set');
+        if (next instanceof Error) throw next;
+        return next;
+      }),
+    } satisfies VaultSource;
+    return { source, answers };
+  }
+
+  it('merges changes: replaced in place, deleted dropped, new ones in the list order; only they open', async () => {
+    const a = await dated('a', 'a', '2026-01-03');
+    const b = await dated('b', 'b', '2026-01-02');
+    const c = await dated('c', 'c', '2026-01-01');
+    const { source, answers } = changingSource([a, b, c]);
+    const open = vi.fn(openItemRecord);
+    const store = new VaultStore('token', key, source, open);
+    await store.revalidate();
+    expect(open).toHaveBeenCalledTimes(3);
+
+    const newest = await dated('n', 'newest', '2026-01-04');
+    const between = await dated('m', 'between', '2026-01-02T12:00:00Z');
+    const bArchived = { ...b, archived_at: '2026-02-01' };
+    answers.push({ records: [newest, bArchived, between], deleted: ['c'], cursor: '7' });
+    const ready = await store.syncVault();
+    expect(names(ready.items)).toEqual(['newest', 'a', 'between', 'b']);
+    expect(ready.items[3]!.archivedAt).toBe('2026-02-01');
+    // The two new records open; b's payload is unchanged and is not opened again.
+    expect(open).toHaveBeenCalledTimes(5);
+    expect(store.currentCursor).toBe('7');
+    expect(source.changes).toHaveBeenLastCalledWith('token', '5');
+  });
+
+  it('an answer older than what the store holds changes nothing; a too-old cursor loads the whole list', async () => {
+    const a = await dated('a', 'a', '2026-01-01');
+    const { source, answers } = changingSource([a], '9');
+    const store = new VaultStore('token', key, source);
+    const first = await store.revalidate();
+    answers.push({
+      records: [await dated('a', 'rolled back', '2026-01-01')],
+      deleted: [],
+      cursor: '4',
+    });
+    expect((await store.syncVault()).items).toBe(first.items);
+    expect(store.currentCursor).toBe('9');
+
+    answers.push(null);
+    source.list.mockResolvedValueOnce({
+      records: [a, await dated('z', 'z', '2025-01-01')],
+      cursor: '12',
+    });
+    expect(names((await store.syncVault()).items)).toEqual(['a', 'z']);
+    expect(store.currentCursor).toBe('12');
+    expect(source.list).toHaveBeenCalledTimes(2);
+  });
+
+  it('syncs asked for while one runs share one more sync', async () => {
+    const { source, answers } = changingSource([await dated('a', 'a', '2026-01-01')]);
+    const store = new VaultStore('token', key, source);
+    await store.revalidate();
+    let release = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    source.changes.mockImplementationOnce(async () => {
+      await gate;
+      return { records: [], deleted: [], cursor: '5' };
+    });
+    answers.push({ records: [await dated('b', 'b', '2026-01-02')], deleted: [], cursor: '6' });
+    const running = store.syncVault();
+    const later = [store.syncVault(), store.syncVault(), store.refresh()];
+    release();
+    await running;
+    const [x, y, z] = await Promise.all(later);
+    expect(x).toBe(y);
+    expect(y).toBe(z);
+    expect(names(z!.items)).toEqual(['b', 'a']);
+    expect(source.changes).toHaveBeenCalledTimes(2);
+  });
+
+  it('a failed background sync keeps the items shown; a failed change shows the error', async () => {
+    const { source, answers } = changingSource([await dated('a', 'a', '2026-01-01')]);
+    const store = new VaultStore('token', key, source);
+    await store.revalidate();
+    answers.push(new Error('offline'));
+    await expect(store.syncVault()).rejects.toThrow('offline');
+    expect(store.getSnapshot()).toMatchObject({ status: 'ready', complete: true });
+    answers.push(new Error('offline'));
+    await expect(store.refresh()).rejects.toThrow('offline');
+    expect(store.getSnapshot()).toMatchObject({ status: 'error' });
+  });
+
+  it('paints from the copy of this device, then catches up from its cursor; the copy follows changes', async () => {
+    const a = await dated('a', 'a', '2026-01-01');
+    const { source, answers } = changingSource([]);
+    const written: VaultCopyContents[] = [];
+    const copy: VaultCopyContents = { records: [a], cursor: '3', syncedAt: 1000 };
+    const store = new VaultStore('token', key, source, openItemRecord, {
+      readCopy: async () => copy,
+      writeCopy: (contents) => written.push({ ...contents, records: [...contents.records] }),
+    });
+    answers.push({ records: [await dated('b', 'b', '2026-01-02')], deleted: [], cursor: '4' });
+    const seen = watch(store);
+    const painted = await store.revalidate();
+    expect(names(painted.items)).toEqual(['a']);
+    expect(painted.loadedAt).toBe(1000);
+    await vi.waitFor(() => expect(store.currentCursor).toBe('4'));
+    expect(names((seen.at(-1) as Extract<VaultSnapshot, { status: 'ready' }>).items)).toEqual([
+      'b',
+      'a',
+    ]);
+    expect(source.changes).toHaveBeenCalledWith('token', '3');
+    expect(source.list).not.toHaveBeenCalled();
+    expect(written.map((w) => [w.cursor, w.records.length])).toEqual([['4', 2]]);
+
+    // Nothing changed: nothing written.
+    answers.push({ records: [], deleted: [], cursor: '4' });
+    await store.syncVault();
+    expect(written).toHaveLength(1);
+  });
+
+  it('a copy that cannot be read leaves the store to load from the service', async () => {
+    const { source } = changingSource([await dated('a', 'a', '2026-01-01')]);
+    const store = new VaultStore('token', key, source, openItemRecord, {
+      readCopy: () => Promise.reject(new Error('damaged')),
+    });
+    expect(names((await store.revalidate()).items)).toEqual(['a']);
+    expect(source.list).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,0 +1,55 @@
+import { useEffect } from 'react';
+import { currentWindow } from '@/bridge';
+import { useRouteContext } from '@/shell';
+import { holdVaultStore, vaultStoreFor } from '../items';
+
+/** While unlocked the vault asks for changes at least this often, whatever else it hears. */
+export const SYNC_INTERVAL_MS = 5 * 60 * 1000;
+
+function warn(error: unknown) {
+  console.warn(
+    'Could not bring the vault up to date:',
+    error instanceof Error ? error.message : error,
+  );
+}
+
+/**
+ * No visible output. While the vault is unlocked it keeps the vault store up to date with
+ * changes made on other devices: when the window gains focus and every five minutes.
+ */
+export function VaultSync() {
+  const { session, encKey } = useRouteContext();
+
+  useEffect(() => {
+    const store = vaultStoreFor(session.token, encKey);
+    const release = holdVaultStore(store);
+    // A store that has not loaded yet gets its first load from the screens; a sync then would
+    // only ask the same again.
+    const sync = () => {
+      if (store.getSnapshot().status === 'loading') return;
+      store.syncVault().catch(warn);
+    };
+    const timer = setInterval(sync, SYNC_INTERVAL_MS);
+    let stopFocus: (() => void) | null = null;
+    let stopped = false;
+    currentWindow
+      .onFocusChanged((focused) => {
+        if (focused) sync();
+      })
+      .then(
+        (stop) => {
+          if (stopped) stop();
+          else stopFocus = stop;
+        },
+        (error: unknown) => warn(error),
+      );
+    return () => {
+      stopped = true;
+      clearInterval(timer);
+      stopFocus?.();
+      release();
+    };
+  }, [session.token, encKey]);
+
+  return null;
+}

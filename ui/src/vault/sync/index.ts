@@ -1,0 +1,2 @@
+// Keeping the unlocked vault up to date with other devices, and the copy of it on this device.
+export { SYNC_INTERVAL_MS, VaultSync } from './VaultSync';
