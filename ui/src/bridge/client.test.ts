@@ -15,7 +15,13 @@ import {
   invoke,
   listen,
   onNewLinks,
+  openStream,
   openUrl,
+  vaultCacheRead,
+  vaultCacheRemove,
+  vaultCacheRemoveAll,
+  vaultCacheWrite,
+  type StreamEvent,
 } from './index';
 
 let fake: FakeBridge;
@@ -296,5 +302,89 @@ describe('HTTP through the host', () => {
     await expect(httpSend({ method: 'GET', url: 'ftp://x/', headers: [] })).rejects.toThrow(
       'not allowed',
     );
+  });
+});
+
+describe('event streams', () => {
+  // A service that answers /events with a held-open event stream the test writes to.
+  let server: http.Server;
+  let base = '';
+  const open = new Set<http.ServerResponse>();
+  let lastHeaders: http.IncomingHttpHeaders = {};
+  beforeAll(async () => {
+    server = http.createServer((req, res) => {
+      lastHeaders = req.headers;
+      if (req.url !== '/events') {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': 'text/event-stream' });
+      res.write(': keep-alive\n\n');
+      open.add(res);
+    });
+    await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+    base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  });
+  afterAll(async () => {
+    for (const res of open) res.destroy();
+    await new Promise((done) => server.close(done));
+  });
+
+  it('hands each event to its stream, tells an end once, and is quiet after close', async () => {
+    const events: StreamEvent[] = [];
+    const ended: string[] = [];
+    const stream = await openStream({
+      url: `${base}/events`,
+      headers: [['Authorization', 'Bearer abc']],
+      onEvent: (event) => events.push(event),
+      onEnded: (reason) => ended.push(reason),
+    });
+    expect(stream.status).toBe(200);
+    expect(lastHeaders.authorization).toBe('Bearer abc');
+    const [res] = [...open];
+    res!.write('event: vault\ndata: {"vault_revision": 3}\n\n: keep-alive\n\n');
+    res!.write('data: one\ndata: two\n\n');
+    await expect.poll(() => events.length).toBe(2);
+    expect(events[0]).toMatchObject({ event: 'vault', data: '{"vault_revision": 3}' });
+    expect(events[1]).toMatchObject({ event: 'message', data: 'one\ntwo' });
+    res!.end();
+    open.delete(res!);
+    await expect.poll(() => ended.length).toBe(1);
+
+    const quiet: StreamEvent[] = [];
+    const second = await openStream({
+      url: `${base}/events`,
+      headers: [],
+      onEvent: (event) => quiet.push(event),
+      onEnded: (reason) => ended.push(reason),
+    });
+    second.close();
+    await expect.poll(() => fake.calls.some((m) => m.op === 'stream_close')).toBe(true);
+    expect(fake.openStreams.size).toBe(0);
+    expect(ended).toHaveLength(1);
+  });
+
+  it('refuses a stream whose answer is not a 2xx, or that cannot be reached', async () => {
+    const handlers = { onEvent: () => {}, onEnded: () => {} };
+    await expect(openStream({ url: `${base}/nothing`, headers: [], ...handlers })).rejects.toThrow(
+      '404',
+    );
+    await expect(
+      openStream({ url: 'http://127.0.0.1:9/events', headers: [], ...handlers }),
+    ).rejects.toThrow();
+  });
+});
+
+describe('vault copy commands', () => {
+  it('writes, reads and removes the copy of one e-mail, or of all', async () => {
+    const copy = { sealed: 'AAEC', salt: 'salt', kdfIterations: 600000 };
+    expect(await vaultCacheRead('a@example.com')).toBeNull();
+    await vaultCacheWrite('a@example.com', copy);
+    await vaultCacheWrite('b@example.com', copy);
+    expect(await vaultCacheRead('A@example.com')).toEqual(copy);
+    await vaultCacheRemove('a@example.com');
+    expect(await vaultCacheRead('a@example.com')).toBeNull();
+    await vaultCacheRemoveAll();
+    expect(await vaultCacheRead('b@example.com')).toBeNull();
   });
 });

@@ -9,6 +9,10 @@ import type {
   HostSettings,
   HttpRequest,
   HttpResponse,
+  OpenStream,
+  StreamEvent,
+  StreamOptions,
+  VaultCacheRecord,
   WindowAction,
 } from './types';
 
@@ -144,6 +148,93 @@ function readHttpAnswer(answer: unknown): HttpResponse {
     },
     text: () => text ?? new TextDecoder().decode(body()),
   };
+}
+
+// The streams this page opened, by id: the host sends their events and ends to this window only.
+const streams = new Map<string, Pick<StreamOptions, 'onEvent' | 'onEnded'>>();
+let streamListeners: Promise<unknown> | null = null;
+
+function listenToStreams(): Promise<unknown> {
+  streamListeners ??= Promise.all([
+    listen<Partial<StreamEvent> & { streamId?: unknown }>('stream-event', (payload) => {
+      const stream = typeof payload?.streamId === 'string' ? streams.get(payload.streamId) : null;
+      stream?.onEvent({
+        event: typeof payload?.event === 'string' ? payload.event : 'message',
+        data: typeof payload?.data === 'string' ? payload.data : '',
+        id: typeof payload?.id === 'string' ? payload.id : '',
+      });
+    }),
+    listen<{ streamId?: unknown; reason?: unknown }>('stream-ended', (payload) => {
+      const id = typeof payload?.streamId === 'string' ? payload.streamId : '';
+      const stream = streams.get(id);
+      if (!stream) return;
+      streams.delete(id);
+      stream.onEnded(typeof payload?.reason === 'string' ? payload.reason : '');
+    }),
+  ]);
+  return streamListeners;
+}
+
+/**
+ * Opens a server-sent event stream through the host (a GET held open). Resolves once the
+ * answer's head arrived; rejects with the host's text when it could not be opened or the answer
+ * was not a 2xx.
+ */
+export async function openStream(options: StreamOptions): Promise<OpenStream> {
+  await listenToStreams();
+  const streamId = crypto.randomUUID();
+  streams.set(streamId, { onEvent: options.onEvent, onEnded: options.onEnded });
+  let answer: unknown;
+  try {
+    answer = await post({
+      op: 'stream_open',
+      streamId,
+      url: options.url,
+      headers: options.headers,
+    });
+  } catch (error) {
+    streams.delete(streamId);
+    throw error;
+  }
+  const status = (answer as { status?: unknown } | null)?.status;
+  if (typeof status !== 'number' || status < 200 || status > 299) {
+    streams.delete(streamId);
+    throw new Error(`The event stream answered ${String(status)}.`);
+  }
+  return {
+    status,
+    close() {
+      if (!streams.delete(streamId)) return;
+      post({ op: 'stream_close', streamId }).catch(() => undefined);
+    },
+  };
+}
+
+/** The copy of the vault on this device for this e-mail at the current service, or null. */
+export async function vaultCacheRead(email: string): Promise<VaultCacheRecord | null> {
+  const answer = await invoke<unknown>('vault_cache_read', { email });
+  if (answer === null || answer === undefined) return null;
+  const v = answer as Partial<VaultCacheRecord>;
+  if (
+    typeof v.sealed !== 'string' ||
+    typeof v.salt !== 'string' ||
+    typeof v.kdfIterations !== 'number'
+  )
+    throw new Error('The host answered the vault copy in a form this page cannot read.');
+  return { sealed: v.sealed, salt: v.salt, kdfIterations: v.kdfIterations };
+}
+
+export async function vaultCacheWrite(email: string, record: VaultCacheRecord): Promise<void> {
+  await invoke('vault_cache_write', { email, ...record });
+}
+
+export async function vaultCacheRemove(email: string): Promise<void> {
+  await invoke('vault_cache_remove', { email });
+}
+
+/** Removes every copy of a vault kept on this device, of every account and service. */
+export async function vaultCacheRemoveAll(): Promise<void> {
+  await invoke('vault_cache_remove_all');
 }
 
 /**

@@ -56,6 +56,20 @@ export interface EmittedEvent {
 
 export type FakeCommand = (args: Record<string, unknown>) => unknown;
 
+export interface FakeStream {
+  url: string;
+  headers: [string, string][];
+}
+
+/** Answers a `stream_open` instead of the network: the head's status, or throw to refuse. */
+export type FakeStreamOpener = (streamId: string, stream: FakeStream) => { status: number };
+
+export interface FakeVaultCopy {
+  sealed: string;
+  salt: string;
+  kdfIterations: number;
+}
+
 export interface FakeBridge extends Bridge {
   readonly label: string;
   /** Every message this window sent, in order. */
@@ -84,6 +98,14 @@ export interface FakeBridge extends Bridge {
   setCommand(command: string, handler: FakeCommand): void;
   /** Delivers a host event to this window. */
   deliver(event: string, payload: unknown): void;
+  /** The vault copies kept by the host, by e-mail in lower case; tests may change them. */
+  readonly vaultCopies: Map<string, FakeVaultCopy>;
+  /** The streams this window holds open, by id. */
+  readonly openStreams: ReadonlyMap<string, FakeStream>;
+  /** Opens streams without the network from now on (the test then delivers their events). */
+  setStreamOpener(opener: FakeStreamOpener): void;
+  /** Ends an open stream by itself, as the host tells it (`stream-ended`). */
+  endStream(streamId: string, reason?: string): void;
   /** Another window of the same fake host (created on first use). */
   openWindow(label: string): FakeBridge;
 }
@@ -107,6 +129,7 @@ class FakeHost {
   readonly openedUrls: string[] = [];
   readonly commands = new Map<string, FakeCommand>();
   readonly pending = new Map<string, () => void>();
+  readonly vaultCopies = new Map<string, FakeVaultCopy>();
   private startLinks: string[] | null;
 
   constructor(readonly options: FakeBridgeOptions) {
@@ -176,6 +199,28 @@ class FakeHost {
         return null;
       }),
     );
+    const copyKey = (args: Record<string, unknown>) => {
+      if (typeof args.email !== 'string') throw new Error('email: expected a string');
+      return args.email.toLowerCase();
+    };
+    this.commands.set('vault_cache_read', (args) => this.vaultCopies.get(copyKey(args)) ?? null);
+    this.commands.set('vault_cache_write', (args) => {
+      const { sealed, salt, kdfIterations } = args;
+      if (typeof sealed !== 'string' || typeof salt !== 'string')
+        throw new Error('sealed, salt: expected strings');
+      if (typeof kdfIterations !== 'number') throw new Error('kdfIterations: expected a number');
+      decodeBase64(sealed);
+      this.vaultCopies.set(copyKey(args), { sealed, salt, kdfIterations });
+      return null;
+    });
+    this.commands.set('vault_cache_remove', (args) => {
+      this.vaultCopies.delete(copyKey(args));
+      return null;
+    });
+    this.commands.set('vault_cache_remove_all', () => {
+      this.vaultCopies.clear();
+      return null;
+    });
     this.commands.set('quicksearch_set_index', (args) => {
       if (!Array.isArray(args.entries)) throw new Error('entries: expected an array');
       this.index = args.entries.map((entry, i) => decodeEntry(entry, `entries[${i}]`));
@@ -196,6 +241,8 @@ class FakeWindowBridge implements FakeBridge {
   readonly calls: HostMessage[] = [];
   readonly received: HostEvent[] = [];
   private dispatch: ((event: HostEvent) => void) | null = null;
+  private readonly streams = new Map<string, FakeStream & { stop: () => void }>();
+  private streamOpener: FakeStreamOpener | null = null;
 
   constructor(
     private readonly host: FakeHost,
@@ -231,6 +278,25 @@ class FakeWindowBridge implements FakeBridge {
   }
   get windows(): ReadonlyMap<string, FakeWindowState> {
     return this.host.windows;
+  }
+
+  get vaultCopies() {
+    return this.host.vaultCopies;
+  }
+  get openStreams(): ReadonlyMap<string, FakeStream> {
+    return this.streams;
+  }
+
+  setStreamOpener(opener: FakeStreamOpener): void {
+    this.streamOpener = opener;
+  }
+
+  endStream(streamId: string, reason = 'The service closed the stream.'): void {
+    const stream = this.streams.get(streamId);
+    if (!stream) return;
+    this.streams.delete(streamId);
+    stream.stop();
+    this.receive({ event: 'stream-ended', payload: { streamId, reason } });
   }
 
   commandCalls(command: string): Record<string, unknown>[] {
@@ -289,6 +355,14 @@ class FakeWindowBridge implements FakeBridge {
       case 'http_cancel':
         this.host.pending.get(requireString(m, 'requestId'))?.();
         return null;
+      case 'stream_open':
+        return this.streamOpen(m);
+      case 'stream_close': {
+        const id = requireString(m, 'streamId');
+        this.streams.get(id)?.stop();
+        this.streams.delete(id);
+        return null;
+      }
       case 'clipboard_write_text':
         this.host.clipboard = requireString(m, 'text');
         this.host.clipboardSecret = m.secret === true;
@@ -393,6 +467,95 @@ class FakeWindowBridge implements FakeBridge {
     this.host.deliver(state.label, { event: 'window-focus-changed', payload: { focused } });
     // The host hides the quick-search window as soon as it loses focus.
     if (!focused && state.label === 'quicksearch') state.visible = false;
+  }
+
+  private streamOpen(m: Record<string, unknown>): unknown {
+    const streamId = requireString(m, 'streamId');
+    if (this.streams.has(streamId)) throw new Error(`stream ${streamId} is already open`);
+    const headers = (m.headers ?? []) as [string, string][];
+    const stream = { url: requireString(m, 'url'), headers };
+    if (this.streamOpener) {
+      const answer = this.streamOpener(streamId, stream);
+      if (answer.status >= 200 && answer.status <= 299)
+        this.streams.set(streamId, { ...stream, stop: () => {} });
+      return { status: answer.status, headers: [] };
+    }
+    return this.streamOverNetwork(streamId, stream);
+  }
+
+  /** A real server-sent event stream over Node's HTTP, parsed as the host does. */
+  private streamOverNetwork(streamId: string, stream: FakeStream): Promise<unknown> {
+    const url = new URL(stream.url);
+    return new Promise((resolve, reject) => {
+      const send = url.protocol === 'https:' ? https.request : http.request;
+      const raw = toNodeHeaders(stream.headers);
+      raw.unshift('Host', url.host);
+      raw.push('Accept', 'text/event-stream');
+      const request = send(url, { method: 'GET', headers: raw }, (response) => {
+        const status = response.statusCode ?? 0;
+        if (status < 200 || status > 299) {
+          response.resume();
+          request.destroy();
+          resolve({ status, headers: [] });
+          return;
+        }
+        let stopped = false;
+        this.streams.set(streamId, {
+          ...stream,
+          stop: () => {
+            stopped = true;
+            request.destroy();
+          },
+        });
+        resolve({ status, headers: [] });
+        let buffer = '';
+        let event = { event: 'message', data: [] as string[], id: '' };
+        response.setEncoding('utf8');
+        response.on('data', (chunk: string) => {
+          buffer += chunk;
+          let end: number;
+          while ((end = buffer.indexOf('\n')) >= 0) {
+            const line = buffer.slice(0, end).replace(/\r$/, '');
+            buffer = buffer.slice(end + 1);
+            if (line === '') {
+              if (event.data.length > 0 && !stopped)
+                this.receive({
+                  event: 'stream-event',
+                  payload: {
+                    streamId,
+                    event: event.event,
+                    data: event.data.join('\n'),
+                    id: event.id,
+                  },
+                });
+              event = { event: 'message', data: [], id: event.id };
+            } else if (!line.startsWith(':')) {
+              const colon = line.indexOf(':');
+              const field = colon < 0 ? line : line.slice(0, colon);
+              const value = colon < 0 ? '' : line.slice(colon + 1).replace(/^ /, '');
+              if (field === 'event') event.event = value;
+              else if (field === 'data') event.data.push(value);
+              else if (field === 'id') event.id = value;
+            }
+          }
+        });
+        const ended = () => {
+          if (stopped || !this.streams.has(streamId)) return;
+          this.streams.delete(streamId);
+          this.receive({
+            event: 'stream-ended',
+            payload: { streamId, reason: 'The service closed the stream.' },
+          });
+        };
+        response.on('end', ended);
+        response.on('error', ended);
+        response.on('close', ended);
+      });
+      request.on('error', (error) => {
+        if (!this.streams.has(streamId)) reject(new Error(error.message));
+      });
+      request.end();
+    });
   }
 
   private httpSend(m: Record<string, unknown>): Promise<unknown> {

@@ -12,8 +12,13 @@ export {
   invoke,
   listen,
   onNewLinks,
+  openStream,
   openUrl,
   revealFile,
+  vaultCacheRead,
+  vaultCacheRemove,
+  vaultCacheRemoveAll,
+  vaultCacheWrite,
 } from './client';
 export type {
   Bridge,
@@ -23,5 +28,9 @@ export type {
   HostSettings,
   HttpRequest,
   HttpResponse,
+  OpenStream,
+  StreamEvent,
+  StreamOptions,
+  VaultCacheRecord,
   WindowAction,
 } from './types';

@@ -14,6 +14,8 @@ export type HostMessage =
       body?: string;
     }
   | { op: 'http_cancel'; requestId: string }
+  | { op: 'stream_open'; streamId: string; url: string; headers?: [string, string][] }
+  | { op: 'stream_close'; streamId: string }
   | { op: 'clipboard_write_text'; text: string; secret?: boolean }
   | { op: 'clipboard_read_text' }
   | { op: 'open_url'; url: string }
@@ -91,4 +93,33 @@ export interface CurrentWindow {
   isVisible(): Promise<boolean>;
   isFocused(): Promise<boolean>;
   onFocusChanged(handler: (focused: boolean) => void): Promise<() => void>;
+}
+
+/** A server-sent event of a stream the page opened. */
+export interface StreamEvent {
+  event: string;
+  data: string;
+  id: string;
+}
+
+export interface StreamOptions {
+  url: string;
+  headers: [string, string][];
+  onEvent(event: StreamEvent): void;
+  /** The stream ended by itself (the service closed it, the network broke); told once. */
+  onEnded(reason: string): void;
+}
+
+/** An open stream: `close` ends it; no event or end is told after. */
+export interface OpenStream {
+  status: number;
+  close(): void;
+}
+
+/** The sealed copy of the vault the host keeps for an account and service address. */
+export interface VaultCacheRecord {
+  /** Standard base64 of the page's sealed bytes. */
+  sealed: string;
+  salt: string;
+  kdfIterations: number;
 }
