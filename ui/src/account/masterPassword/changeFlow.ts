@@ -3,14 +3,7 @@
 // device (sealed under the new one) until every upload is confirmed, and the stored session
 // carries the new salt the moment the service has the new password. See docs/account.md.
 import { ApiError, apiErrorMessage, changePassword, me } from '@/api';
-import {
-  DEFAULT_KDF_ITERATIONS,
-  deriveKeys,
-  exportKeyB64,
-  openText,
-  randomKeyB64,
-  sealText,
-} from '@/crypto';
+import { DEFAULT_KDF_ITERATIONS, deriveKeys, exportKeyB64, randomKeyB64, sealText } from '@/crypto';
 import { readUserRecord } from '@/keys';
 import type { Session } from '@/shell';
 import { regrantEmergencyContacts } from '@/teams';
@@ -18,6 +11,7 @@ import { resealLocalRecords } from './localRecords';
 import { openRescueRecord, removeRescueRecord, sameKey, saveRescueRecord } from './rescue';
 import {
   listPersonalRecords,
+  listPersonalVault,
   openUnderAny,
   resealRecords,
   uploadResealed,
@@ -73,16 +67,71 @@ interface Committed {
   newKey: CryptoKey;
   /** The keys the items were sealed under before: the old key, then any earlier rescue keys. */
   oldKeys: CryptoKey[];
-  /** Ids of the records that opened before the change: each must open under the new key. */
-  opened: Set<string>;
   unopened: number;
   /** Uploads that failed in the last round. */
   pending: number;
+  /** Whether the keys and links kept on this device are re-sealed under the new key. */
+  localResealed: boolean;
   /** Emergency contacts still holding the old key (null: the list could not be read). */
   contactsToAddAgain: string[] | null;
 }
 
+/** Further pre-flights after the service said the vault changed since the last one. */
+export const VAULT_CHANGED_RETRIES = 3;
+
+export const VAULT_KEPT_CHANGING =
+  'Your vault kept changing on another device while the password was being changed, so nothing was changed. Try again when your other devices are idle.';
+
 const idKey = (id: ItemId) => String(id);
+
+/** The vault revision a refused change names: the vault moved on since it was listed. */
+function vaultMovedOn(error: unknown): boolean {
+  if (!(error instanceof ApiError) || error.status !== 409) return false;
+  const body = error.body as { vault_revision?: unknown } | null;
+  return typeof body?.vault_revision === 'number';
+}
+
+/** One pre-flight's result: the re-sealed records and the vault revision they were listed at. */
+interface Prepared {
+  vaultRevision: number | null;
+  resealed: PersonalRecord[];
+  unopened: PersonalRecord[];
+}
+
+/**
+ * Lists the vault and re-seals it in memory. Records unchanged since an earlier pre-flight (same
+ * id, revision and sealed text) keep their earlier re-seal; only what changed or is new is opened.
+ */
+async function prepare(
+  token: string,
+  oldKeys: readonly CryptoKey[],
+  newKey: CryptoKey,
+  earlier: Map<string, { listed: PersonalRecord; resealed: PersonalRecord | null }>,
+  onListed: (total: number) => void,
+): Promise<Prepared> {
+  const { records, vaultRevision } = await listPersonalVault(token);
+  onListed(records.length);
+  const same = (a: PersonalRecord, b: PersonalRecord) =>
+    a.revision === b.revision && a.ciphertext === b.ciphertext && a.iv === b.iv;
+  const fresh = records.filter((record) => {
+    const known = earlier.get(idKey(record.id));
+    return !known || !same(known.listed, record);
+  });
+  await Promise.all(
+    fresh.map(async (record) => {
+      const { resealed } = await resealRecords([record], oldKeys, newKey);
+      earlier.set(idKey(record.id), { listed: record, resealed: resealed[0] ?? null });
+    }),
+  );
+  const resealed: PersonalRecord[] = [];
+  const unopened: PersonalRecord[] = [];
+  for (const record of records) {
+    const known = earlier.get(idKey(record.id))!;
+    if (known.resealed) resealed.push(known.resealed);
+    else unopened.push(record);
+  }
+  return { vaultRevision, resealed, unopened };
+}
 
 /** The sealed private key under the new key, or the stored one unchanged when it does not open. */
 async function resealPrivateKey(
@@ -114,16 +163,16 @@ export async function changeMasterPassword(
   // Pre-flight: everything is opened and re-sealed in memory before the service hears of it.
   const rescue = await openRescueRecord(session.email, encKey);
   const oldKeys = [encKey, ...(rescue?.keys ?? [])];
-  let records: PersonalRecord[];
+  const earlier = new Map<string, { listed: PersonalRecord; resealed: PersonalRecord | null }>();
+  const onListed = (total: number) => hooks.onProgress({ phase: 'preparing', total });
+  let prepared: Prepared;
   let keyPair: Awaited<ReturnType<typeof resealPrivateKey>>;
   try {
-    records = await listPersonalRecords(session.token);
-    hooks.onProgress({ phase: 'preparing', total: records.length });
+    prepared = await prepare(session.token, oldKeys, next.encKey, earlier, onListed);
     keyPair = await resealPrivateKey(session.token, oldKeys, next.encKey);
   } catch (error) {
     return { kind: 'refused', message: apiErrorMessage(error, CHANGE_FAILED) };
   }
-  const { resealed, unopened } = await resealRecords(records, oldKeys, next.encKey);
 
   try {
     await saveRescueRecord(
@@ -135,22 +184,42 @@ export async function changeMasterPassword(
     return { kind: 'refused', message: RESCUE_NOT_STORED };
   }
 
+  // The change names the vault revision it re-sealed: a write that landed since (another device
+  // adding or editing an item) makes the service refuse it, and the pre-flight runs again.
   let answer: unknown;
-  try {
-    answer = await changePassword(session.token, {
-      current_auth_key_hash: current.authKey,
-      new_auth_key_hash: next.authKey,
-      new_salt: newSalt,
-      new_kdf_iterations: DEFAULT_KDF_ITERATIONS,
-      ...keyPair,
-    });
-  } catch (error) {
-    // Without an answer the change may have landed: the record is then the only way back to
-    // the items, and it opens only under the new password, so it stays.
-    const outcomeUnknown = error instanceof ApiError && (error.status === 0 || error.status >= 500);
-    if (!outcomeUnknown) removeRescueRecord(session.email);
-    return { kind: 'refused', message: apiErrorMessage(error, CHANGE_FAILED) };
+  for (let attempt = 0; ; attempt++) {
+    try {
+      answer = await changePassword(session.token, {
+        current_auth_key_hash: current.authKey,
+        new_auth_key_hash: next.authKey,
+        new_salt: newSalt,
+        new_kdf_iterations: DEFAULT_KDF_ITERATIONS,
+        vault_revision: prepared.vaultRevision,
+        ...keyPair,
+      });
+      break;
+    } catch (refusal) {
+      let error = refusal;
+      if (vaultMovedOn(error) && attempt < VAULT_CHANGED_RETRIES) {
+        try {
+          prepared = await prepare(session.token, oldKeys, next.encKey, earlier, onListed);
+          continue;
+        } catch (listing) {
+          error = listing;
+        }
+      }
+      // Without an answer the change may have landed: the record is then the only way back to
+      // the items, and it opens only under the new password, so it stays.
+      const outcomeUnknown =
+        error instanceof ApiError && (error.status === 0 || error.status >= 500);
+      if (!outcomeUnknown) removeRescueRecord(session.email);
+      const message = vaultMovedOn(error)
+        ? VAULT_KEPT_CHANGING
+        : apiErrorMessage(error, CHANGE_FAILED);
+      return { kind: 'refused', message };
+    }
   }
+  const { resealed } = prepared;
 
   const user = (answer as { user?: Record<string, unknown> } | null)?.user ?? {};
   const stored: Session = {
@@ -165,7 +234,7 @@ export async function changeMasterPassword(
   } catch {
     return { kind: 'sessionLost' };
   }
-  await resealOnDevice(oldKeys, next.encKey);
+  const localResealed = await resealOnDevice(oldKeys, next.encKey);
   // Emergency contacts were given the old key; they get the new one (their grants have nothing
   // to do with the items, so this does not wait for the uploads).
   const contactsToAddAgain = await regrantEmergencyContacts(session.token, next.encKey);
@@ -175,9 +244,9 @@ export async function changeMasterPassword(
     email: stored.email,
     newKey: next.encKey,
     oldKeys,
-    opened: new Set(resealed.map((record) => idKey(record.id))),
-    unopened: unopened.length,
+    unopened: prepared.unopened.length,
     pending: 0,
+    localResealed,
     contactsToAddAgain,
   };
   let done = 0;
@@ -192,18 +261,26 @@ export async function changeMasterPassword(
   return verify(committed, hooks);
 }
 
-/** The device's own sealed values; a refused write leaves copies the rescue record opens. */
-async function resealOnDevice(oldKeys: readonly CryptoKey[], newKey: CryptoKey): Promise<void> {
+/**
+ * The device's own sealed values; a refused write leaves copies the rescue record opens, so it
+ * answers whether the re-seal went through (the rescue record stays until it has).
+ */
+async function resealOnDevice(oldKeys: readonly CryptoKey[], newKey: CryptoKey): Promise<boolean> {
   try {
     await resealLocalRecords(oldKeys, newKey);
+    return true;
   } catch (error) {
     console.warn('Could not re-seal the keys and links kept on this device.', error);
+    return false;
   }
 }
 
 /**
- * Lists the records again: every one that opened before must open under the new key. Those that
- * do not (an upload that failed) are re-sealed and sent again.
+ * Lists the records again and checks every one the service holds now, not only those the
+ * pre-flight saw, as the repair at unlock does: a record the new key does not open but an old
+ * key does (an upload that failed, an item written just before the change) is re-sealed and
+ * sent again. Records no key opens are counted and left as they are. The rescue record goes only
+ * once nothing waits and the device's own sealed values are re-sealed too.
  */
 async function verify(committed: Committed, hooks: ChangeHooks): Promise<ChangeOutcome> {
   hooks.onProgress({ phase: 'verifying' });
@@ -222,19 +299,19 @@ async function verify(committed: Committed, hooks: ChangeHooks): Promise<ChangeO
   const stale: PersonalRecord[] = [];
   await Promise.all(
     records.map(async (record) => {
-      if (!committed.opened.has(idKey(record.id))) return;
-      try {
-        await openText(record.ciphertext, record.iv, committed.newKey);
-      } catch {
-        stale.push(record);
-      }
+      if ((await openUnderAny(record, [committed.newKey])) === null) stale.push(record);
     }),
   );
-  const { resealed } = await resealRecords(stale, committed.oldKeys, committed.newKey);
+  const { resealed, unopened } = await resealRecords(stale, committed.oldKeys, committed.newKey);
+  committed.unopened = unopened.length;
   const failed = await uploadResealed(committed.token, resealed, { backoffMs: hooks.backoffMs });
   committed.pending = failed.length;
   if (failed.length > 0) return incomplete(failed.length);
-  removeRescueRecord(committed.email);
+  if (!committed.localResealed)
+    committed.localResealed = await resealOnDevice(committed.oldKeys, committed.newKey);
+  // Without the device's own values re-sealed the record stays; the repair at the next unlock
+  // re-seals them with it.
+  if (committed.localResealed) removeRescueRecord(committed.email);
   return {
     kind: 'done',
     unopened: committed.unopened,

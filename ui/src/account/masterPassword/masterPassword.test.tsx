@@ -47,6 +47,7 @@ import {
 import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { ChangePasswordCard } from './ChangePasswordCard';
 import { ChangeProgressOverlay } from './ChangeProgressOverlay';
+import { VAULT_CHANGED_RETRIES, VAULT_KEPT_CHANGING } from './changeFlow';
 import { clearChangeOverlay } from './changeRunner';
 import { MasterPasswordBackground } from './MasterPasswordBackground';
 import { RecoveryKeyCard } from './RecoveryKeyCard';
@@ -374,6 +375,74 @@ describe.skipIf(!binary)('master password change', { timeout: 180_000 }, () => {
     );
     await waitFor(() => expect(localStorage.getItem(RESCUE_STORAGE_KEY)).toBeNull());
     await expectReadable(seeded, unlocked);
+  });
+
+  it('re-seals an item another device adds while the change is on its way', async () => {
+    const account = await newAccount();
+    const seeded = await seed(account, 3);
+    const other = await signIn(account.session.email, OLD_PASSWORD);
+    let changes = 0;
+    let release!: () => void;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    let hold!: () => void;
+    const held = new Promise<void>((resolve) => (hold = resolve));
+    proxy.rule = ({ method, path }) => {
+      if (method !== 'POST' || path !== '/auth/change-password' || ++changes > 1) return;
+      hold();
+      return released.then(() => undefined);
+    };
+    const { reload } = renderCard(account);
+    await submit(OLD_PASSWORD, NEW_PASSWORD);
+    await held;
+    // The other device adds an item under the old key after this one listed the vault.
+    const text = JSON.stringify({ name: 'Added on the phone', password: 'late' });
+    const late = (await createItem(other.session.token, {
+      type: 'login',
+      ...(await sealText(text, other.encKey)),
+    })) as { data: { id: string } };
+    seeded.payloads.set(late.data.id, text);
+    release();
+
+    await waitFor(() => expect(reload).toHaveBeenCalled());
+    // The first change was refused for the vault it named; the second re-sealed the new item.
+    expect(changes).toBe(2);
+    expect(localStorage.getItem(RESCUE_STORAGE_KEY)).toBeNull();
+    const fresh = await signIn(account.session.email, NEW_PASSWORD);
+    await expectReadable(seeded, fresh);
+    // Nothing is left that the new key does not open, but the one stranger's record.
+    const unopened = [];
+    for (const record of Object.values(await records(fresh.session.token))) {
+      const opens = await openText(record.ciphertext as string, record.iv as string, fresh.encKey)
+        .then(() => true)
+        .catch(() => false);
+      if (!opens) unopened.push(String(record.id));
+    }
+    expect(unopened).toEqual([seeded.foreign.id]);
+  });
+
+  it('gives up with nothing changed when the vault keeps changing', async () => {
+    const account = await newAccount();
+    await seed(account, 2);
+    let changes = 0;
+    proxy.rule = ({ method, path }) => {
+      if (method !== 'POST' || path !== '/auth/change-password') return;
+      changes++;
+      return {
+        status: 409,
+        body: {
+          message: 'Your vault changed while the password was being changed.',
+          vault_revision: 99,
+        },
+      };
+    };
+    const { reload } = renderCard(account);
+    await submit(OLD_PASSWORD, NEW_PASSWORD);
+    await screen.findByText(VAULT_KEPT_CHANGING);
+    expect(changes).toBe(1 + VAULT_CHANGED_RETRIES);
+    expect(reload).not.toHaveBeenCalled();
+    expect(localStorage.getItem(RESCUE_STORAGE_KEY)).toBeNull();
+    proxy.rule = null;
+    await signIn(account.session.email, OLD_PASSWORD);
   });
 });
 

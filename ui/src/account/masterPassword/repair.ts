@@ -36,7 +36,10 @@ export async function repairFromRescue(
     removeRescueRecord(email);
     return null;
   }
-  await resealLocalRecords(rescue.keys, encKey).catch(() => undefined);
+  const localResealed = await resealLocalRecords(rescue.keys, encKey).then(
+    () => true,
+    () => false,
+  );
   const records = await listPersonalRecords(token);
   const stale: PersonalRecord[] = [];
   await Promise.all(
@@ -47,6 +50,7 @@ export async function repairFromRescue(
   // Records no old key opens either were never this account's to repair.
   const { resealed } = await resealRecords(stale, rescue.keys, encKey);
   const failed = await uploadResealed(token, resealed, options);
-  if (failed.length === 0) removeRescueRecord(email);
+  // The record also opens what this device keeps sealed: it stays until that is re-sealed too.
+  if (failed.length === 0 && localResealed) removeRescueRecord(email);
   return { repaired: resealed.length - failed.length, remaining: failed.length };
 }

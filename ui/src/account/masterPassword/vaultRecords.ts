@@ -7,7 +7,18 @@ export type ItemId = string | number;
 
 export interface PersonalRecord extends SealedText {
   id: ItemId;
+  /** The revision the record was listed at (null: the service keeps none); uploads name it. */
+  revision: number | null;
 }
+
+/** The personal records and the vault's revision when they were listed (null: not told). */
+export interface PersonalVault {
+  records: PersonalRecord[];
+  vaultRevision: number | null;
+}
+
+const wholeNumber = (value: unknown): number | null =>
+  typeof value === 'number' && Number.isInteger(value) ? value : null;
 
 function asRecord(value: unknown): PersonalRecord | null {
   if (typeof value !== 'object' || value === null) return null;
@@ -16,15 +27,26 @@ function asRecord(value: unknown): PersonalRecord | null {
   const id = v.id;
   if (!personal || (typeof id !== 'string' && typeof id !== 'number')) return null;
   if (typeof v.ciphertext !== 'string' || typeof v.iv !== 'string') return null;
-  return { id, ciphertext: v.ciphertext, iv: v.iv };
+  return { id, ciphertext: v.ciphertext, iv: v.iv, revision: wholeNumber(v.revision) };
+}
+
+/**
+ * Every personal record (active, archived and in the trash; organization items are not), and
+ * the vault revision the list was read at.
+ */
+export async function listPersonalVault(token: string): Promise<PersonalVault> {
+  const answer = (await listItems(token)) as { data?: unknown; vault_revision?: unknown } | null;
+  const data = answer?.data;
+  if (!Array.isArray(data)) throw new ApiError('The item list could not be read.', 0);
+  return {
+    records: data.map(asRecord).filter((record): record is PersonalRecord => record !== null),
+    vaultRevision: wholeNumber(answer?.vault_revision),
+  };
 }
 
 /** Every personal record (active, archived and in the trash); organization items are not. */
 export async function listPersonalRecords(token: string): Promise<PersonalRecord[]> {
-  const answer = await listItems(token);
-  const data = (answer as { data?: unknown } | null)?.data;
-  if (!Array.isArray(data)) throw new ApiError('The item list could not be read.', 0);
-  return data.map(asRecord).filter((record): record is PersonalRecord => record !== null);
+  return (await listPersonalVault(token)).records;
 }
 
 /** The payload's text under the first key that opens it, or null when none does. */
@@ -54,7 +76,9 @@ export async function resealRecords(
   const results = await Promise.all(
     records.map(async (record) => {
       const text = await openUnderAny(record, keys);
-      return text === null ? null : { id: record.id, ...(await sealText(text, newKey)) };
+      return text === null
+        ? null
+        : { id: record.id, revision: record.revision, ...(await sealText(text, newKey)) };
     }),
   );
   const resealed: PersonalRecord[] = [];
@@ -83,7 +107,10 @@ const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Sends each re-sealed payload (`ciphertext` and `iv` only, so the service keeps the item's
- * dates). An item that is gone (404) counts as done. Answers the records that failed for good.
+ * dates) against the revision it was listed at: a record that changed since is refused (409)
+ * rather than overwritten with an older content, and counts as failed, so the next listing
+ * re-seals it as it is now. An item that is gone (404) counts as done. Answers the records that
+ * failed for good.
  */
 export async function uploadResealed(
   token: string,
@@ -95,7 +122,12 @@ export async function uploadResealed(
   const uploadOne = async (record: PersonalRecord) => {
     for (let attempt = 0; ; attempt++) {
       try {
-        await updateItem(token, record.id, { ciphertext: record.ciphertext, iv: record.iv });
+        await updateItem(
+          token,
+          record.id,
+          { ciphertext: record.ciphertext, iv: record.iv },
+          record.revision,
+        );
         return true;
       } catch (error) {
         if (error instanceof ApiError && error.status === 404) return true;
