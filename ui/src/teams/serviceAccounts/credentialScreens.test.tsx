@@ -1,40 +1,26 @@
 // The service-account and OAuth-client screens against the reference service: each creates,
 // shows the one-time credentials, lists the new row and revokes it; a revocation the service
 // refuses keeps the row and shows the service's sentence.
-import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement } from 'react';
-import { MemoryRouter, Route, Routes } from 'react-router-dom';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { Route, Routes } from 'react-router-dom';
+import { beforeAll, expect, it } from 'vitest';
 import {
   deleteOAuthClient,
   deleteServiceAccount,
   listOAuthClients,
   listServiceAccounts,
 } from '@/api';
-import { installBridge } from '@/bridge';
-import { createFakeBridge } from '@/bridge/fake';
 import { loadUserRecord } from '@/keys';
-import { ToastArea } from '@/kit';
-// The providers are the shell's; tests mount the screens without the whole unlocked layout.
-import { RouteContextContext, ShellActionsContext } from '@/shell';
-import {
-  noticeServiceMissing,
-  referenceServiceBinary,
-  startReferenceService,
-  type ReferenceService,
-} from '@/testing/referenceService';
-import { signInTestAccount, type TestAccount } from '@/testing/serviceAccount';
+import { ShellActionsContext } from '@/shell';
+import { describeWithService } from '@/testing/serviceFixture';
 import { idleShellActions } from '@/testing/shellActions';
 import { createOrganization } from '../orgKeys/organizationKeys';
 import { OAuthClientsScreen } from './OAuthClientsScreen';
 import { ServiceAccountsScreen } from './ServiceAccountsScreen';
 
-const binary = referenceServiceBinary();
-if (!binary) noticeServiceMissing('the credential screens against the reference service');
-
-const PASSWORD = 'correct horse battery staple';
-configure({ asyncUtilTimeout: 15_000 });
+const OWNER = 'owner@example.com';
 
 function idOf(answer: unknown, name: string): string {
   const rows = (answer as { data: { id: unknown; name: string }[] }).data;
@@ -79,15 +65,11 @@ const screens: {
   },
 ];
 
-describe.skipIf(!binary)('credential screens', { timeout: 120_000 }, () => {
-  let service: ReferenceService;
-  let owner: TestAccount;
+describeWithService('credential screens', { accounts: [OWNER] }, (fixture) => {
   let orgId: string;
 
   beforeAll(async () => {
-    service = await startReferenceService(binary!);
-    service.createAccount('owner@example.com', PASSWORD, { verified: true });
-    owner = await signInTestAccount(service.apiUrl, 'owner@example.com', PASSWORD);
+    const owner = fixture.account(OWNER);
     const org = await createOrganization(
       owner.token,
       'Acme',
@@ -95,32 +77,17 @@ describe.skipIf(!binary)('credential screens', { timeout: 120_000 }, () => {
       await loadUserRecord(owner.token),
     );
     orgId = org.orgId;
-  }, 120_000);
-  afterAll(() => service?.stop());
-
-  beforeEach(() => {
-    cleanup();
-    installBridge(createFakeBridge({ apiUrl: service.apiUrl }));
   });
 
   it.each(screens)('$name: create, list and revoke', async (kind) => {
     const user = userEvent.setup();
-    const context = {
-      session: { token: owner.token, email: owner.email, salt: '', kdfIterations: 0 },
-      encKey: owner.encKey,
-    };
-    render(
-      <ToastArea>
-        <ShellActionsContext.Provider value={idleShellActions()}>
-          <RouteContextContext.Provider value={context}>
-            <MemoryRouter initialEntries={[`/team/${orgId}/${kind.path}`]}>
-              <Routes>
-                <Route path={`team/:orgId/${kind.path}`} element={kind.element} />
-              </Routes>
-            </MemoryRouter>
-          </RouteContextContext.Provider>
-        </ShellActionsContext.Provider>
-      </ToastArea>,
+    fixture.renderScreen(
+      <ShellActionsContext.Provider value={idleShellActions()}>
+        <Routes>
+          <Route path={`team/:orgId/${kind.path}`} element={kind.element} />
+        </Routes>
+      </ShellActionsContext.Provider>,
+      { route: `/team/${orgId}/${kind.path}` },
     );
     const table = await screen.findByRole('table');
     await waitFor(() => expect(within(table).queryByText('Loading…')).toBeNull());
@@ -139,7 +106,7 @@ describe.skipIf(!binary)('credential screens', { timeout: 120_000 }, () => {
     await waitFor(() => expect(within(table).queryByText('Kept')).toBeNull());
 
     // Revoked on another device meanwhile: the service's refusal is shown and the row stays.
-    await kind.revokeElsewhere(owner.token, orgId, 'Gone');
+    await kind.revokeElsewhere(fixture.account(OWNER).token, orgId, 'Gone');
     await user.click(screen.getByRole('button', { name: 'Revoke Gone' }));
     await screen.findByText(kind.gone);
     const button = screen.getByRole('button', { name: 'Revoke Gone' });
