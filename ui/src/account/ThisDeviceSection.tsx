@@ -1,6 +1,7 @@
 import './account.css';
 import { useEffect, useId, useState } from 'react';
-import { Card, useToast } from '@/kit';
+import { Card, Switch, useToast } from '@/kit';
+import { keepsVaultCopy, setKeepVaultCopy } from '@/vault';
 import {
   CLEAR_CLIPBOARD_CHOICES,
   LOCK_AFTER_CHOICES,
@@ -12,10 +13,15 @@ import {
 
 export const DEVICE_SETTINGS_LOAD_FAILED = 'Could not load the settings of this device.';
 export const DEVICE_SETTINGS_SAVE_FAILED = 'Could not save that setting.';
+export const VAULT_COPY_LABEL = 'Keep an encrypted copy of the vault on this device';
+export const VAULT_COPY_HELPER =
+  'Lets your vault open at once when you unlock, sealed under your master password. Turning it off removes every copy from this device.';
+export const VAULT_COPY_REMOVE_FAILED = 'Could not remove the copies of the vault on this device.';
 
 /**
- * The "This device" section of Settings: when an unattended vault locks itself, and when a copied
- * secret leaves the clipboard. Both apply to this computer only.
+ * The "This device" section of Settings: when an unattended vault locks itself, when a copied
+ * secret leaves the clipboard, and whether an encrypted copy of the vault is kept. All apply to
+ * this computer only.
  */
 export function ThisDeviceSection() {
   const [settings, setSettings] = useState<DeviceSettings | null>(null);
@@ -81,6 +87,7 @@ export function ThisDeviceSection() {
             />
           </>
         )}
+        <VaultCopyRow />
       </Card>
     </section>
   );
@@ -118,6 +125,42 @@ function ChoiceRow({ label, helper, choices, value, disabled, onChange }: Choice
           </option>
         ))}
       </select>
+    </div>
+  );
+}
+
+/** The copy of the vault on this device: on unless turned off here; off removes every copy. */
+function VaultCopyRow() {
+  const [keep, setKeep] = useState(keepsVaultCopy);
+  const [saving, setSaving] = useState(false);
+  const { showToast } = useToast();
+  const change = async (next: boolean) => {
+    setKeep(next);
+    setSaving(true);
+    try {
+      await setKeepVaultCopy(next);
+    } catch (error) {
+      // Turned off, it stays off: no new copy is written, even if an old one could not go.
+      showToast(
+        error instanceof Error && error.message ? error.message : VAULT_COPY_REMOVE_FAILED,
+        'danger',
+      );
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <div className="account-row">
+      <div className="account-row__text">
+        <span className="account-row__label">{VAULT_COPY_LABEL}</span>
+        <p className="account-row__helper">{VAULT_COPY_HELPER}</p>
+      </div>
+      <Switch
+        label={VAULT_COPY_LABEL}
+        checked={keep}
+        disabled={saving}
+        onChange={(next) => void change(next)}
+      />
     </div>
   );
 }

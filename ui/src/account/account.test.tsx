@@ -75,6 +75,23 @@ describe('This device settings', () => {
     renderSection();
     expect(await screen.findByText('Could not load the settings of this device.')).toBeTruthy();
   });
+
+  it('keeps a vault copy unless turned off; turning it off removes every copy on this device', async () => {
+    const host = hostWithSettings();
+    host.bridge.vaultCopies.set('a@example.com', { sealed: 'AA==', salt: 's', kdfIterations: 1 });
+    host.bridge.vaultCopies.set('b@example.com', { sealed: 'AA==', salt: 's', kdfIterations: 1 });
+    renderSection();
+    const toggle = await screen.findByRole('switch', {
+      name: 'Keep an encrypted copy of the vault on this device',
+    });
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
+    await userEvent.click(toggle);
+    await waitFor(() => expect(host.bridge.vaultCopies.size).toBe(0));
+    expect(host.bridge.commandCalls('vault_cache_remove_all')).toHaveLength(1);
+    expect(toggle).toHaveAttribute('aria-checked', 'false');
+    await userEvent.click(toggle);
+    await waitFor(() => expect(toggle).toHaveAttribute('aria-checked', 'true'));
+  });
 });
 
 describe('lock requests from the host', () => {

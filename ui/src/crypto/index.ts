@@ -3,6 +3,7 @@ export { decodeBase32, decodeBase64, encodeBase64 } from './encoding';
 export {
   DEFAULT_KDF_ITERATIONS,
   deriveKeys,
+  deriveLabelledKey,
   exportKeyB64,
   importKeyB64,
   randomKeyB64,

@@ -1,7 +1,8 @@
-import { pbkdf2Sync } from 'node:crypto';
+import { createDecipheriv, hkdfSync, pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { decodeBase64, encodeBase64 } from './encoding';
-import { deriveKeys, importKeyB64, randomKeyB64 } from './keys';
+import { deriveKeys, deriveLabelledKey, importKeyB64, randomKeyB64 } from './keys';
+import { open, seal } from './seal';
 
 async function rawKey(key: CryptoKey): Promise<string> {
   return encodeBase64(new Uint8Array(await crypto.subtle.exportKey('raw', key)));
@@ -63,5 +64,27 @@ describe('random keys', () => {
     const key = await importKeyB64(a);
     expect(key.extractable).toBe(false);
     expect(key.usages.sort()).toEqual(['decrypt', 'encrypt']);
+  });
+});
+
+describe('deriveLabelledKey', () => {
+  it('is HKDF-SHA-256 of the encryption key with the label, and opens nothing the key sealed', async () => {
+    const { encKey } = await deriveKeys('pw', 'salt', 10);
+    const raw = Buffer.from(await rawKey(encKey), 'base64');
+    const copyKey = await deriveLabelledKey(encKey, 'orvelle vault copy v1');
+    const sealed = await seal(new TextEncoder().encode('records'), copyKey);
+    // Node's HKDF gives the same key: it opens what the derived key sealed.
+    const expected = Buffer.from(
+      hkdfSync('sha256', raw, Buffer.alloc(0), 'orvelle vault copy v1', 32),
+    );
+    const body = sealed.ciphertext.subarray(0, sealed.ciphertext.length - 16);
+    const decipher = createDecipheriv('aes-256-gcm', expected, sealed.iv);
+    decipher.setAuthTag(sealed.ciphertext.subarray(sealed.ciphertext.length - 16));
+    expect(Buffer.concat([decipher.update(body), decipher.final()]).toString()).toBe('records');
+
+    await expect(open(sealed.ciphertext, sealed.iv, encKey)).rejects.toThrow();
+    const other = await deriveLabelledKey(encKey, 'another use');
+    await expect(open(sealed.ciphertext, sealed.iv, other)).rejects.toThrow();
+    expect(copyKey.extractable).toBe(false);
   });
 });

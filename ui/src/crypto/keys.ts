@@ -64,3 +64,24 @@ export async function exportKeyB64(key: CryptoKey): Promise<string> {
     raw.fill(0);
   }
 }
+
+/**
+ * An AES-GCM key of its own for one use of the encryption key, by HKDF-SHA-256 with `label` as
+ * the info: what it seals cannot be opened with the encryption key, nor the encryption key be
+ * learned from it. Not exportable.
+ */
+export async function deriveLabelledKey(encKey: CryptoKey, label: string): Promise<CryptoKey> {
+  const raw = new Uint8Array(await crypto.subtle.exportKey('raw', encKey));
+  try {
+    const base = await crypto.subtle.importKey('raw', raw, 'HKDF', false, ['deriveKey']);
+    return await crypto.subtle.deriveKey(
+      { name: 'HKDF', hash: 'SHA-256', salt: new Uint8Array(0), info: utf8(label) },
+      base,
+      { name: 'AES-GCM', length: 256 },
+      false,
+      ['encrypt', 'decrypt'],
+    );
+  } finally {
+    raw.fill(0);
+  }
+}

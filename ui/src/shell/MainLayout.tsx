@@ -3,7 +3,7 @@ import { useRoutes } from 'react-router-dom';
 import { RouteContextContext } from './ShellContext';
 import { Header } from './Header';
 import { Sidebar } from './Sidebar';
-import { FeatureBackground, FeatureProviders, featureRoutes } from './features';
+import { FeatureBackground, FeatureProviders, featureRoutes, prepareUnlock } from './features';
 import { buildRoutes } from './routes';
 import type { RouteContext, Session } from './session';
 import { useDeepLinks } from './useDeepLinks';
@@ -21,7 +21,11 @@ function Content() {
 /** The unlocked window: sidebar, header and the screen the route table selects. */
 export function MainLayout({ session, encKey }: { session: Session; encKey: CryptoKey }) {
   useDeepLinks();
-  const context = useMemo<RouteContext>(() => ({ session, encKey }), [session, encKey]);
+  const context = useMemo<RouteContext>(() => {
+    // Before the screens below ask for items, so the first of them may paint from the copy.
+    prepareUnlock(session, encKey);
+    return { session, encKey };
+  }, [session, encKey]);
   return (
     <RouteContextContext.Provider value={context}>
       <div className="shell-layout">

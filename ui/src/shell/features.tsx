@@ -2,7 +2,14 @@ import { sharingRoutes } from '@/sharing';
 import { HostLockListener, MasterPasswordBackground, accountRoutes } from '@/account';
 import type { ReactNode } from 'react';
 import { emergencyRoutes, openCollectionItem, organizationRoutes } from '@/teams';
-import { CollectionItemOpenerContext, QuickSearchBridge, VaultSync, vaultRoutes } from '@/vault';
+import {
+  CollectionItemOpenerContext,
+  openVaultStore,
+  QuickSearchBridge,
+  VaultSync,
+  vaultRoutes,
+} from '@/vault';
+import type { Session } from './session';
 import type { AppRoute } from './routes';
 
 // Features import '@/shell' themselves, so their exports are read only when the layout renders,
@@ -17,6 +24,14 @@ export function featureRoutes(): readonly AppRoute[] {
     ...organizationRoutes,
     ...emergencyRoutes,
   ];
+}
+
+/**
+ * Readies what the features keep for an unlock before any screen renders: the vault store, which
+ * starts from the copy of the vault on this device when there is one.
+ */
+export function prepareUnlock(session: Session, encKey: CryptoKey): void {
+  openVaultStore(session, encKey);
 }
 
 /** Invisible parts of features that live as long as the vault is unlocked. */

@@ -1,7 +1,7 @@
 // The vault: items and their encryption, home, list, detail, editor, generator, quick search.
 export { vaultRoutes, type VaultRoute } from './routes';
 export { QuickSearchBridge } from './quicksearch';
-export { VaultSync } from './sync';
+export { keepsVaultCopy, openVaultStore, setKeepVaultCopy, VaultSync } from './sync';
 export {
   ItemIcon,
   TypeTile,

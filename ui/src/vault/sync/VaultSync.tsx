@@ -1,7 +1,8 @@
 import { useEffect } from 'react';
 import { currentWindow } from '@/bridge';
 import { useRouteContext } from '@/shell';
-import { holdVaultStore, vaultStoreFor } from '../items';
+import { holdVaultStore } from '../items';
+import { flushVaultCopy, openVaultStore } from './openVaultStore';
 
 /** While unlocked the vault asks for changes at least this often, whatever else it hears. */
 export const SYNC_INTERVAL_MS = 5 * 60 * 1000;
@@ -21,7 +22,7 @@ export function VaultSync() {
   const { session, encKey } = useRouteContext();
 
   useEffect(() => {
-    const store = vaultStoreFor(session.token, encKey);
+    const store = openVaultStore(session, encKey);
     const release = holdVaultStore(store);
     // A store that has not loaded yet gets its first load from the screens; a sync then would
     // only ask the same again.
@@ -47,9 +48,10 @@ export function VaultSync() {
       stopped = true;
       clearInterval(timer);
       stopFocus?.();
+      flushVaultCopy(store).catch(warn);
       release();
     };
-  }, [session.token, encKey]);
+  }, [session, encKey]);
 
   return null;
 }
