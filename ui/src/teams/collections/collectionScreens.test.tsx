@@ -36,6 +36,9 @@ if (!binary) noticeServiceMissing('the collection screens against the reference 
 const PASSWORD = 'correct horse battery staple';
 configure({ asyncUtilTimeout: 15_000 });
 
+const VIEW_ONLY =
+  "You can view this item. Only the collection's editors and managers can change it.";
+
 // The vault's list with its item detail, where a collection item's "View" leads.
 const vaultList = vaultRoutes.find((route) => route.path === 'vault')!;
 
@@ -82,10 +85,10 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
     installBridge(createFakeBridge({ apiUrl: proxy.apiUrl }));
   });
 
-  function open(entry: string) {
+  function open(entry: string, as: Person = owner) {
     const context = {
-      session: { token: owner.token, email: owner.email, salt: '', kdfIterations: 0 },
-      encKey: owner.encKey,
+      session: { token: as.token, email: as.email, salt: '', kdfIterations: 0 },
+      encKey: as.encKey,
     };
     render(
       <ToastArea>
@@ -203,6 +206,28 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
     await user.click(await screen.findByRole('link', { name: 'View' }));
     const detail = await screen.findByRole('dialog', { name: 'Build server' });
     expect(await within(detail).findByText('ci-bot')).toBeTruthy();
+  });
+
+  it.each([
+    ['viewer', false],
+    ['editor', true],
+  ])("offers a collection item's Delete to an editor, not to a viewer (%s)", async (level, may) => {
+    const id = await newCollection(`Shared as ${level}`, [[alice, level]]);
+    const added = (await addCollectionItem(owner.token, owner.encKey, owner.me, orgId, id, {
+      type: 'login',
+      payload: { name: `Deploy key ${level}`, username: 'deployer' },
+    })) as { data: { id: string } };
+    open(`/vault/items/${added.data.id}`, alice);
+    const detail = await screen.findByRole('dialog', { name: `Deploy key ${level}` });
+    await within(detail).findByText('deployer');
+    if (may) {
+      await within(detail).findByRole('button', { name: 'Delete' });
+      expect(within(detail).queryByText(VIEW_ONLY)).toBeNull();
+    } else {
+      await within(detail).findByText(VIEW_ONLY);
+      expect(within(detail).queryByRole('button', { name: 'Delete' })).toBeNull();
+    }
+    expect(within(detail).queryByRole('button', { name: 'Edit' })).toBeNull();
   });
 
   it('deletes a collection only after the confirmation', async () => {

@@ -74,6 +74,9 @@ function CodeRow({ code, revealed }: { code: string; revealed: boolean }) {
   );
 }
 
+const VIEW_ONLY =
+  "You can view this item. Only the collection's editors and managers can change it.";
+
 function ItemBody({
   item,
   onDeleted,
@@ -151,6 +154,7 @@ function ItemBody({
             ];
           })}
       </div>
+      {mayChange === false && <p className="vault-muted">{VIEW_ONLY}</p>}
       {notice && (
         <p className="vault-error" role="alert">
           {notice}
