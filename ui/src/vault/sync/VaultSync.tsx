@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import { currentWindow } from '@/bridge';
 import { useRouteContext } from '@/shell';
 import { holdVaultStore } from '../items';
+import { followVaultEvents } from './liveUpdates';
 import { flushVaultCopy, openVaultStore } from './openVaultStore';
 
 /** While unlocked the vault asks for changes at least this often, whatever else it hears. */
@@ -16,7 +17,8 @@ function warn(error: unknown) {
 
 /**
  * No visible output. While the vault is unlocked it keeps the vault store up to date with
- * changes made on other devices: when the window gains focus and every five minutes.
+ * changes made on other devices: when the service says the vault changed, when the window gains
+ * focus and every five minutes.
  */
 export function VaultSync() {
   const { session, encKey } = useRouteContext();
@@ -31,6 +33,19 @@ export function VaultSync() {
       store.syncVault().catch(warn);
     };
     const timer = setInterval(sync, SYNC_INTERVAL_MS);
+    // The first event names the revision at connecting: a vault changed while the stream was
+    // down is caught up at once.
+    const stopEvents = followVaultEvents(
+      session.token,
+      (revision) => {
+        if (String(revision) !== store.currentCursor) sync();
+      },
+      (error) =>
+        console.warn(
+          'Could not hear of vault changes as they happen; trying again later:',
+          error instanceof Error ? error.message : error,
+        ),
+    );
     let stopFocus: (() => void) | null = null;
     let stopped = false;
     currentWindow
@@ -47,6 +62,7 @@ export function VaultSync() {
     return () => {
       stopped = true;
       clearInterval(timer);
+      stopEvents();
       stopFocus?.();
       flushVaultCopy(store).catch(warn);
       release();
