@@ -3,7 +3,7 @@
 import { cleanup, configure, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { ApiError, me } from '@/api';
+import { ApiError, me, restoreItem } from '@/api';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
 import { importKeyB64, randomKeyB64 } from '@/crypto';
@@ -11,6 +11,7 @@ import type { RouteContext } from '@/shell';
 import {
   createVaultItem,
   deleteItemForever,
+  ITEM_CHANGED,
   loadVaultItem,
   toggleItemArchived,
   updateVaultItem,
@@ -82,6 +83,41 @@ describe.skipIf(!setup)(
       await waitFor(() => expect(screen.queryByText('Going away')).toBeNull());
       await expect(loadVaultItem(token(), context.encKey, gone.id)).rejects.toMatchObject({
         status: 404,
+      });
+    });
+
+    it('a stale restore or delete forever changes nothing and shows the item as it is now', async () => {
+      const user = userEvent.setup({ delay: null });
+      const restoredElsewhere = await trashed('Restored on a phone');
+      const renamedElsewhere = await trashed('Renamed on a phone');
+      renderVault('/trash', context);
+      const restoreButton = within(await trashRow('Restored on a phone')).getByRole('button', {
+        name: 'Restore',
+      });
+      const deleteButton = within(await trashRow('Renamed on a phone')).getByRole('button', {
+        name: 'Delete forever',
+      });
+      // Another device acts on both while the page lists them.
+      await restoreItem(token(), restoredElsewhere.id);
+      const seen = await loadVaultItem(token(), context.encKey, renamedElsewhere.id);
+      await updateVaultItem(token(), context.encKey, seen, { name: 'Renamed in the trash' });
+
+      await user.click(restoreButton);
+      await screen.findByText(ITEM_CHANGED);
+      await waitFor(() => expect(screen.queryByText('Restored on a phone')).toBeNull());
+
+      await user.click(deleteButton);
+      const dialog = await screen.findByRole('dialog', { name: 'Delete forever?' });
+      await user.click(within(dialog).getByRole('button', { name: 'Delete forever' }));
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      // The row shows the other device's version; nothing was deleted.
+      await within(await trashRow('Renamed in the trash')).findByRole('button', {
+        name: 'Delete forever',
+      });
+      expect(screen.queryByText('Item permanently deleted.')).toBeNull();
+      expect(await loadVaultItem(token(), context.encKey, renamedElsewhere.id)).toMatchObject({
+        data: { name: 'Renamed in the trash' },
+        deletedAt: expect.any(String),
       });
     });
 
