@@ -420,6 +420,51 @@ describe.skipIf(!binary)('master password change', { timeout: 180_000 }, () => {
     expect(unopened).toEqual([seeded.foreign.id]);
   });
 
+  it("keeps the rescue record until this device's own sealed keys are re-sealed too", async () => {
+    const account = await newAccount();
+    const seeded = await seed(account, 2);
+    const cached = JSON.stringify(await sealText('collection key', account.encKey));
+    localStorage.setItem(
+      'orvelle.collections',
+      JSON.stringify([{ collectionId: 7, keyB64: cached, keyVersion: 1 }]),
+    );
+    const setItem = Storage.prototype.setItem;
+    const refuse = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (
+      this: Storage,
+      key: string,
+      value: string,
+    ) {
+      if (key === 'orvelle.collections') throw new DOMException('full', 'QuotaExceededError');
+      setItem.call(this, key, value);
+    });
+    try {
+      const { reload } = renderCard(account);
+      await submit(OLD_PASSWORD, NEW_PASSWORD);
+      await waitFor(() => expect(reload).toHaveBeenCalled());
+    } finally {
+      refuse.mockRestore();
+    }
+    // Every item is done, but the cached key is still under the old key: the record stays.
+    const unlocked = await signIn(account.session.email, NEW_PASSWORD);
+    await expectReadable(seeded, unlocked);
+    expect(localStorage.getItem(RESCUE_STORAGE_KEY)).not.toBeNull();
+
+    // The next unlock's repair re-seals it and only then lets the record go.
+    cleanup();
+    clearChangeOverlay();
+    render(
+      <RouteContextContext.Provider value={unlocked}>
+        <MasterPasswordBackground />
+      </RouteContextContext.Provider>,
+    );
+    await waitFor(() => expect(localStorage.getItem(RESCUE_STORAGE_KEY)).toBeNull());
+    const [entry] = JSON.parse(localStorage.getItem('orvelle.collections')!) as {
+      keyB64: string;
+    }[];
+    const sealed = JSON.parse(entry!.keyB64) as { ciphertext: string; iv: string };
+    expect(await openText(sealed.ciphertext, sealed.iv, unlocked.encKey)).toBe('collection key');
+  });
+
   it('gives up with nothing changed when the vault keeps changing', async () => {
     const account = await newAccount();
     await seed(account, 2);
