@@ -25,3 +25,10 @@ export {
   rsaUnwrapKey,
   rsaWrapKey,
 } from './rsa';
+export {
+  openVaultCopy,
+  sealVaultCopy,
+  VAULT_COPY_LABEL,
+  vaultCopyKey,
+  type VaultCopyPlain,
+} from './vaultCopy';

@@ -2,4 +2,4 @@
 export { SYNC_INTERVAL_MS, VaultSync } from './VaultSync';
 export { flushVaultCopy, openVaultStore } from './openVaultStore';
 export { keepsVaultCopy, setKeepVaultCopy } from './vaultCopySetting';
-export { openVaultCopy, readVaultCopy, sealVaultCopy, VAULT_COPY_LABEL } from './vaultCopy';
+export { readVaultCopy } from './vaultCopy';

@@ -50,17 +50,19 @@ describe('vault events', () => {
   it('opens the stream with the session and hands on each revision heard', async () => {
     const heard: number[] = [];
     const stop = followVaultEvents('the-token', (revision) => heard.push(revision));
-    await vi.waitFor(() => expect(bridge.openStreams.size).toBe(1));
-    const [[id, stream]] = [...bridge.openStreams];
-    expect(stream!.url).toBe('http://127.0.0.1:9/api/vault/events');
-    expect(stream!.headers).toEqual([['Authorization', 'Bearer the-token']]);
-    vaultEvent(id!, '{"vault_revision": 4}');
-    vaultEvent(id!, '{"vault_revision": 5}', 'other');
-    vaultEvent(id!, 'garbled');
-    vaultEvent(id!, '{"vault_revision": 6}');
+    await settle();
+    expect(bridge.openStreams.size).toBe(1);
+    const [id, stream] = [...bridge.openStreams][0]!;
+    expect(stream.url).toBe('http://127.0.0.1:9/api/vault/events');
+    expect(stream.headers).toEqual([['Authorization', 'Bearer the-token']]);
+    vaultEvent(id, '{"vault_revision": 4}');
+    vaultEvent(id, '{"vault_revision": 5}', 'other');
+    vaultEvent(id, 'garbled');
+    vaultEvent(id, '{"vault_revision": 6}');
     expect(heard).toEqual([4, 6]);
     stop();
-    await vi.waitFor(() => expect(bridge.openStreams.size).toBe(0));
+    await settle();
+    expect(bridge.openStreams.size).toBe(0);
     expect(bridge.calls.filter((m) => m.op === 'stream_close')).toHaveLength(1);
   });
 

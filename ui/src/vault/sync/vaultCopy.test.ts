@@ -4,12 +4,20 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
 import { createFakeBridge, type FakeBridge } from '@/bridge/fake';
-import { decodeBase64, deriveKeys, deriveLabelledKey, encodeBase64, sealText } from '@/crypto';
+import {
+  decodeBase64,
+  deriveKeys,
+  deriveLabelledKey,
+  encodeBase64,
+  openVaultCopy,
+  sealText,
+  sealVaultCopy,
+  VAULT_COPY_LABEL,
+} from '@/crypto';
 import type { Session } from '@/shell';
 import { closeVaultStore, type VaultSnapshot, type VaultStore } from '../items';
 import { SERVICE_MISSING_NOTICE, serviceWithAccount } from '../testing/vaultService';
 import { flushVaultCopy, openVaultStore } from './openVaultStore';
-import { openVaultCopy, sealVaultCopy, VAULT_COPY_LABEL } from './vaultCopy';
 import { keepsVaultCopy, setKeepVaultCopy } from './vaultCopySetting';
 
 const setup = await serviceWithAccount('copy@example.com');
