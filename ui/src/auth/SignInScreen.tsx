@@ -35,8 +35,10 @@ export function SignInScreen({ onUnlock, notice }: SignInScreenProps) {
   }, []);
 
   // A screen that was left meanwhile (switch account, lock) must not open the vault after all.
-  const unlockIfShown: UnlockOperation = (next, key) =>
-    mounted.current ? onUnlock(next, key) : Promise.reject(new Error('The screen was left.'));
+  const unlockIfShown: UnlockOperation = (next, key, offline) =>
+    mounted.current
+      ? onUnlock(next, key, offline)
+      : Promise.reject(new Error('The screen was left.'));
 
   // The token of an unverified login serves only to resend the e-mail; leaving the panel ends it.
   const leaveVerification = () => {

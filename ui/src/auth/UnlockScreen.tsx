@@ -26,8 +26,10 @@ export function UnlockScreen({ session, onUnlock, onSwitchAccount }: UnlockScree
   }, []);
 
   // A screen that was left meanwhile (switch account, lock) must not open the vault after all.
-  const unlockIfShown: UnlockOperation = (next, key) =>
-    mounted.current ? onUnlock(next, key) : Promise.reject(new Error('The screen was left.'));
+  const unlockIfShown: UnlockOperation = (next, key, offline) =>
+    mounted.current
+      ? onUnlock(next, key, offline)
+      : Promise.reject(new Error('The screen was left.'));
 
   const submit = async (event: FormEvent<HTMLFormElement>) => {
     event.preventDefault();

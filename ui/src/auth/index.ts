@@ -1,3 +1,10 @@
 export { SignInScreen, type SignInScreenProps } from './SignInScreen';
 export { UnlockScreen, type UnlockScreenProps } from './UnlockScreen';
-export { signIn, unlockSession, failureMessage, type UnlockOperation } from './signIn';
+export {
+  failureMessage,
+  type OfflineUnlock,
+  reconnect,
+  signIn,
+  unlockSession,
+  type UnlockOperation,
+} from './signIn';

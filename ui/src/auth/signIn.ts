@@ -1,5 +1,6 @@
 import { ApiError, kdfParams, login, logout, resendVerification } from '@/api';
-import { deriveKeys } from '@/crypto';
+import { vaultCacheRead } from '@/bridge';
+import { deriveKeys, openVaultCopy, vaultCopyKey } from '@/crypto';
 import { BRAND_NAME } from '@/kit';
 import type { Session } from '@/shell';
 
@@ -21,8 +22,56 @@ function requireSafeIterations(count: number): void {
   if (!isSafeIterationCount(count)) throw new ApiError(UNSAFE_KDF_MESSAGE, 0);
 }
 
-/** Hands a fresh session and key to the shell; rejects when the record cannot be stored. */
-export type UnlockOperation = (session: Session, encKey: CryptoKey) => Promise<void>;
+export const OFFLINE_WRONG_PASSWORD = 'Incorrect master password.';
+
+/**
+ * The vault opened from the copy on this device because the service could not be reached: the
+ * session has no token yet; the authentication key signs in once the service answers again.
+ */
+export interface OfflineUnlock {
+  authKey: string;
+  /** When the copy was last the service's state. */
+  syncedAt: number;
+}
+
+/**
+ * Hands a fresh session and key to the shell (or, offline, the copy's session without a token);
+ * rejects when the record cannot be stored.
+ */
+export type UnlockOperation = (
+  session: Session,
+  encKey: CryptoKey,
+  offline?: OfflineUnlock,
+) => Promise<void>;
+
+function isUnreachable(error: unknown): boolean {
+  return error instanceof ApiError && error.status === 0;
+}
+
+/**
+ * When the service cannot be reached: opens the vault from the copy on this device, if there is
+ * one for this address. The password must open the copy; a wrong one is said to be wrong and
+ * opens nothing. Without a copy the service's failure stands.
+ */
+async function unlockFromCopy(
+  email: string,
+  password: string,
+  unlock: UnlockOperation,
+  unreachable: unknown,
+): Promise<void> {
+  const copy = await vaultCacheRead(email).catch(() => null);
+  if (!copy) throw unreachable;
+  requireSafeIterations(copy.kdfIterations);
+  const { authKey, encKey } = await deriveKeys(password, copy.salt, copy.kdfIterations);
+  let syncedAt: number;
+  try {
+    ({ syncedAt } = await openVaultCopy(copy.sealed, await vaultCopyKey(encKey)));
+  } catch {
+    throw new ApiError(OFFLINE_WRONG_PASSWORD, 0);
+  }
+  const session = { token: '', email, salt: copy.salt, kdfIterations: copy.kdfIterations };
+  await unlock(session, encKey, { authKey, syncedAt });
+}
 
 export type SignInOutcome =
   | { kind: 'unlocked' }
@@ -88,7 +137,15 @@ export async function signIn(
   password: string,
   unlock: UnlockOperation,
 ): Promise<SignInOutcome> {
-  const { salt, iterations } = readKdfParams(await kdfParams(email));
+  let params: unknown;
+  try {
+    params = await kdfParams(email);
+  } catch (error) {
+    if (!isUnreachable(error)) throw error;
+    await unlockFromCopy(email, password, unlock, error);
+    return { kind: 'unlocked' };
+  }
+  const { salt, iterations } = readKdfParams(params);
   requireSafeIterations(iterations);
   const { authKey, encKey } = await deriveKeys(password, salt, iterations);
   const raw = await login({ email, auth_key_hash: authKey });
@@ -127,8 +184,23 @@ export async function unlockSession(
 ): Promise<void> {
   requireSafeIterations(stored.kdfIterations);
   const { authKey, encKey } = await deriveKeys(password, stored.salt, stored.kdfIterations);
-  const raw = await login({ email: stored.email, auth_key_hash: authKey });
+  let raw: unknown;
+  try {
+    raw = await login({ email: stored.email, auth_key_hash: authKey });
+  } catch (error) {
+    if (!isUnreachable(error)) throw error;
+    await unlockFromCopy(stored.email, password, unlock, error);
+    return;
+  }
   await unlock(checkedSession(raw), encKey);
+}
+
+/**
+ * Signs in again with the authentication key kept while the vault was open from the copy: the
+ * session to store, or the service's failure (unreachable still: an ApiError with status 0).
+ */
+export async function reconnect(email: string, authKey: string): Promise<Session> {
+  return checkedSession(await login({ email, auth_key_hash: authKey }));
 }
 
 /** Asks the service to send the verification e-mail again. */

@@ -1,8 +1,8 @@
 import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
-import { logout } from '@/api';
-import { SignInScreen, UnlockScreen } from '@/auth';
-import { invoke } from '@/bridge';
+import { ApiError, logout } from '@/api';
+import { reconnect, SignInScreen, UnlockScreen, type OfflineUnlock } from '@/auth';
+import { currentWindow, invoke } from '@/bridge';
 import { useToast } from '@/kit';
 import { KEYRING_UNAVAILABLE_NOTICE, isKeyringUnavailable } from './keyring';
 import { LoadingScreen } from './LoadingScreen';
@@ -15,7 +15,11 @@ type ShellState =
   | { phase: 'loading' }
   | { phase: 'signedOut'; notice?: string }
   | { phase: 'locked'; session: Session }
-  | { phase: 'unlocked'; session: Session; encKey: CryptoKey };
+  | { phase: 'unlocked'; session: Session; encKey: CryptoKey; offline?: OfflineUnlock };
+
+/** While open from the copy, the service is asked again after this pause, doubling to a minute. */
+export const FIRST_RECONNECT_MS = 5000;
+export const LAST_RECONNECT_MS = 60_000;
 
 export const UNREADABLE_SESSION_NOTICE =
   'Your saved session could not be read. Sign in to replace it.';
@@ -82,23 +86,35 @@ export function Shell() {
 
   // The record is stored before the vault opens; a failed save leaves everything as it was,
   // unless there is no store at all: then the vault opens for this run only.
-  const unlock = useCallback(async (session: Session, encKey: CryptoKey) => {
-    try {
-      await invoke('keychain_save_session', { session });
-    } catch (error) {
-      if (!isKeyringUnavailable(error)) throw error;
-      keyringMissing.current = true;
-    }
-    // Normally loaded while the password was typed; if not, the screen waits here rather than
-    // going blank (a failed load is tried again as the layout renders).
-    await preloadUnlockedLayout().catch(() => undefined);
-    const previous = stateRef.current;
-    setState({ phase: 'unlocked', session, encKey });
-    // The stored token was replaced: end it at the service, without waiting or caring.
-    if (previous.phase === 'locked' && previous.session.token !== session.token) {
-      logout(previous.session.token).catch(() => undefined);
-    }
-  }, []);
+  // The token of the stored session an offline unlock left in place, ended once online again.
+  const replacedToken = useRef<string | null>(null);
+
+  const unlock = useCallback(
+    async (session: Session, encKey: CryptoKey, offline?: OfflineUnlock) => {
+      // Offline there is no new session to store: the stored one stays until the service answers.
+      if (!offline) {
+        try {
+          await invoke('keychain_save_session', { session });
+        } catch (error) {
+          if (!isKeyringUnavailable(error)) throw error;
+          keyringMissing.current = true;
+        }
+      }
+      // Normally loaded while the password was typed; if not, the screen waits here rather than
+      // going blank (a failed load is tried again as the layout renders).
+      await preloadUnlockedLayout().catch(() => undefined);
+      const previous = stateRef.current;
+      setState({ phase: 'unlocked', session, encKey, ...(offline ? { offline } : {}) });
+      const oldToken =
+        previous.phase === 'locked' && previous.session.token !== session.token
+          ? previous.session.token
+          : null;
+      if (offline) replacedToken.current = oldToken;
+      // The stored token was replaced: end it at the service, without waiting or caring.
+      else if (oldToken) logout(oldToken).catch(() => undefined);
+    },
+    [],
+  );
 
   // Holds on locking (see ShellActions.holdLock) and a lock asked for while one is held.
   const lockHolds = useRef(0);
@@ -140,6 +156,11 @@ export function Shell() {
     if (stateRef.current.phase === 'unlocked') setState({ phase: 'unlocked', session, encKey });
   }, []);
 
+  const lockRef = useRef(lock);
+  useEffect(() => {
+    lockRef.current = lock;
+  }, [lock]);
+
   const holdLock = useCallback(() => {
     lockHolds.current += 1;
     let released = false;
@@ -153,6 +174,72 @@ export function Shell() {
       }
     };
   }, [lock]);
+
+  // Open from the copy: ask the service again after a pause that doubles, and whenever the window
+  // gains focus; the first answer gives a new session, and the vault goes online in place.
+  const offlineUnlock = state.phase === 'unlocked' ? state.offline : undefined;
+  const offlineEmail = state.phase === 'unlocked' ? state.session.email : '';
+  const offlineState = useMemo(
+    () => (offlineUnlock ? { syncedAt: offlineUnlock.syncedAt } : null),
+    [offlineUnlock],
+  );
+  useEffect(() => {
+    if (!offlineUnlock) return;
+    let stopped = false;
+    let trying = false;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let delay = FIRST_RECONNECT_MS;
+    const attempt = async () => {
+      if (stopped || trying) return;
+      trying = true;
+      clearTimeout(timer);
+      try {
+        const session = await reconnect(offlineEmail, offlineUnlock.authKey);
+        if (stopped) return;
+        await invoke('keychain_save_session', { session }).catch((error: unknown) => {
+          if (!isKeyringUnavailable(error)) throw error;
+          keyringMissing.current = true;
+        });
+        const current = stateRef.current;
+        if (stopped || current.phase !== 'unlocked') return;
+        setState({ phase: 'unlocked', session, encKey: current.encKey });
+        const old = replacedToken.current;
+        replacedToken.current = null;
+        if (old) logout(old).catch(() => undefined);
+      } catch (error) {
+        if (stopped) return;
+        if (error instanceof ApiError && error.status !== 0) {
+          // The service answered and refused (the password changed elsewhere, say): the copy
+          // may no longer be what the account holds. Sign-in says why.
+          showToast(error.message, 'danger');
+          void lockRef.current();
+          return;
+        }
+        timer = setTimeout(() => void attempt(), delay);
+        delay = Math.min(delay * 2, LAST_RECONNECT_MS);
+      } finally {
+        trying = false;
+      }
+    };
+    timer = setTimeout(() => void attempt(), delay);
+    let stopFocus: (() => void) | null = null;
+    currentWindow
+      .onFocusChanged((focused) => {
+        if (focused) void attempt();
+      })
+      .then(
+        (stop) => {
+          if (stopped) stop();
+          else stopFocus = stop;
+        },
+        () => undefined,
+      );
+    return () => {
+      stopped = true;
+      clearTimeout(timer);
+      stopFocus?.();
+    };
+  }, [offlineUnlock, offlineEmail, showToast]);
 
   const actions = useMemo<ShellActions>(
     () => ({ lock, replaceKey, holdLock }),
@@ -168,7 +255,7 @@ export function Shell() {
       )}
       {state.phase === 'unlocked' && (
         <Suspense fallback={<LoadingScreen />}>
-          <UnlockedLayout session={state.session} encKey={state.encKey} />
+          <UnlockedLayout session={state.session} encKey={state.encKey} offline={offlineState} />
         </Suspense>
       )}
     </ShellActionsContext.Provider>

@@ -1,4 +1,5 @@
-export type { Session, RouteContext } from './session';
+export type { OfflineState, Session, RouteContext } from './session';
+export { offlineNotice } from './offline';
 export { isSession } from './session';
 export { readStartStateEarly } from './startState';
 export {

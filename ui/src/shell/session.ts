@@ -6,10 +6,21 @@ export interface Session {
   kdfIterations: number;
 }
 
+/** The vault is open from the copy on this device: the service could not be reached. */
+export interface OfflineState {
+  /** When the copy was last the service's state (ms since the epoch). */
+  syncedAt: number;
+}
+
 /** What every screen of the main layout receives: the session and the in-memory encryption key. */
 export interface RouteContext {
   session: Session;
   encKey: CryptoKey;
+  /**
+   * Set while the vault is open from the copy on this device (the session has no token then):
+   * every write is paused, with `offlineNotice` as the reason.
+   */
+  offline?: OfflineState | null;
 }
 
 const MAX_U32 = 0xffffffff;

@@ -1,5 +1,5 @@
 import { lazy, type ComponentType } from 'react';
-import type { Session } from './session';
+import type { OfflineState, Session } from './session';
 
 // The unlocked window (every feature's screens) is most of the page's code, and none of it is
 // needed to sign in: it is a chunk of its own, fetched while the user types the password, so the
@@ -8,6 +8,7 @@ import type { Session } from './session';
 interface LayoutProps {
   session: Session;
   encKey: CryptoKey;
+  offline?: OfflineState | null;
 }
 
 let loaded: ComponentType<LayoutProps> | undefined;
