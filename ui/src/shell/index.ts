@@ -1,5 +1,5 @@
 export type { OfflineState, Session, RouteContext } from './session';
-export { offlineNotice } from './offline';
+export { offlineNotice, useWritesPaused } from './offline';
 export { isSession } from './session';
 export { readStartStateEarly } from './startState';
 export {

@@ -113,10 +113,19 @@ describe.skipIf(!binary)('the vault offline', { timeout: 120_000 }, () => {
       expect(bridge.quickSearchIndex.map((entry) => entry.name)).toEqual(['Harbour bank']),
     );
     expect(bridge.storedSession).toBeNull();
+    const add = screen.getByRole('button', { name: 'Add item' });
+    expect(add).toBeDisabled();
+    expect(add).toHaveAttribute('title', banner.textContent);
+    // The item opens from what the store holds: the service cannot be asked.
+    const links = await screen.findAllByRole('link', { name: /Harbour bank/ });
+    await user.click(links[0]!);
+    expect(await screen.findByRole('heading', { name: 'Harbour bank' })).toBeInTheDocument();
 
     relay.down = false;
     bridge.deliver('window-focus-changed', { focused: true });
     await waitFor(() => expect(screen.queryByText(/^Offline — /)).toBeNull());
+    await user.click(screen.getByRole('link', { name: 'Home' }));
+    expect(await screen.findByRole('button', { name: 'Add item' })).toBeEnabled();
     expect(bridge.storedSession?.token).toMatch(/./);
     await waitFor(() =>
       expect(bridge.quickSearchIndex.map((entry) => entry.name)).toEqual(['Harbour bank']),

@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import { Link, useNavigate } from 'react-router-dom';
 import { Button, Card, ChevronRightIcon, estimateStrength, PlusIcon, StatCard } from '@/kit';
-import { useRouteContext } from '@/shell';
+import { useRouteContext, useWritesPaused } from '@/shell';
 import {
   displayName,
   greetingName,
@@ -19,6 +19,7 @@ const strength = (password: string) => estimateStrength(password).score;
 /** Greeting, counters, security score and the items changed last. */
 export function HomeScreen() {
   const { session } = useRouteContext();
+  const writesPaused = useWritesPaused();
   const navigate = useNavigate();
   const state = useVaultItems();
   const items = useMemo(() => (state.status === 'ready' ? state.items : []), [state]);
@@ -33,7 +34,12 @@ export function HomeScreen() {
           <h1 className="vault-page__title">Hi, {greetingName(session.email)}</h1>
           <p className="vault-page__subtitle">Your vault is unlocked.</p>
         </div>
-        <Button icon={<PlusIcon size={16} />} onClick={() => navigate('/vault/items/new')}>
+        <Button
+          icon={<PlusIcon size={16} />}
+          disabled={writesPaused !== null}
+          title={writesPaused ?? undefined}
+          onClick={() => navigate('/vault/items/new')}
+        >
           Add item
         </Button>
       </div>

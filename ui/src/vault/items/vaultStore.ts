@@ -453,6 +453,23 @@ export function closeVaultStore(store: VaultStore): void {
   if (current === store) current = null;
 }
 
+export const ITEM_NOT_HELD = 'This item is not in the copy of the vault on this device.';
+
+/** An item as the store of this session holds it, once the store has items. */
+export async function heldItem(
+  token: string,
+  encKey: CryptoKey,
+  id: string | number,
+): Promise<VaultItem> {
+  const store = vaultStoreFor(token, encKey);
+  const snapshot = store.getSnapshot();
+  const { items } =
+    snapshot.status === 'ready' && snapshot.complete ? snapshot : await store.revalidate();
+  const item = items.find((held) => String(held.id) === String(id));
+  if (!item) throw new Error(ITEM_NOT_HELD);
+  return item;
+}
+
 const holders = new Map<VaultStore, { count: number; closing?: ReturnType<typeof setTimeout> }>();
 
 /**

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Outlet, useLocation, useNavigate } from 'react-router-dom';
 import { Button, Dialog, PlusIcon, SearchIcon, SparklesIcon } from '@/kit';
-import { useRouteContext, type VaultSearchState } from '@/shell';
+import { useRouteContext, type VaultSearchState, useWritesPaused } from '@/shell';
 import { GeneratorPanel } from '../generator';
 import { ItemRow, openRowLink } from './ItemRow';
 import { isActive, ITEM_TYPES, useVaultItems, type VaultItem } from '../items';
@@ -21,6 +21,7 @@ const PARTIAL = { partial: true };
 /** Every active item with search and type filters; dialogs open over it through the outlet. */
 export function VaultListScreen() {
   const { session } = useRouteContext();
+  const writesPaused = useWritesPaused();
   const navigate = useNavigate();
   const [reloadKey, setReloadKey] = useState(0);
   const state = useVaultItems(reloadKey, undefined, PARTIAL);
@@ -63,7 +64,12 @@ export function VaultListScreen() {
             icon={<SparklesIcon size={16} />}
             onClick={() => setGeneratorOpen(true)}
           />
-          <Button icon={<PlusIcon size={16} />} onClick={() => navigate('/vault/items/new')}>
+          <Button
+            icon={<PlusIcon size={16} />}
+            disabled={writesPaused !== null}
+            title={writesPaused ?? undefined}
+            onClick={() => navigate('/vault/items/new')}
+          >
             Add item
           </Button>
         </div>
