@@ -1,7 +1,7 @@
 // Opening the vault from the copy on this device when the service cannot be reached, against the
 // reference vault service behind a loopback relay the test can cut: sign-in checks the password
 // against the copy, the vault shows read-only under a banner, and it goes online by itself.
-import { configure, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -74,7 +74,10 @@ describe.skipIf(!binary)('the vault offline', { timeout: 120_000 }, () => {
     const params = await post('/auth/kdf-params', { email });
     const keys = await deriveKeys(password, params.salt as string, params.kdf_iterations as number);
     const login = await post('/auth/login', { email, auth_key_hash: keys.authKey });
-    const sealed = await sealText(JSON.stringify({ name: 'Harbour bank' }), keys.encKey);
+    const sealed = await sealText(
+      JSON.stringify({ name: 'Harbour bank', password: 'tide-table-42' }),
+      keys.encKey,
+    );
     await post('/vault/items', { type: 'login', ...sealed }, login.token as string);
     relay = await startRelay(service.apiUrl);
   });
@@ -113,6 +116,9 @@ describe.skipIf(!binary)('the vault offline', { timeout: 120_000 }, () => {
       expect(bridge.quickSearchIndex.map((entry) => entry.name)).toEqual(['Harbour bank']),
     );
     expect(bridge.storedSession).toBeNull();
+    // Quick search copies from what the store holds.
+    act(() => bridge.deliver('quicksearch-copy', { id: bridge.quickSearchIndex[0]!.id }));
+    await waitFor(() => expect(bridge.clipboardText).toBe('tide-table-42'));
     const add = screen.getByRole('button', { name: 'Add item' });
     expect(add).toBeDisabled();
     expect(add).toHaveAttribute('title', banner.textContent);

@@ -49,6 +49,7 @@ export {
 export {
   closeVaultStore,
   currentVaultStore,
+  heldItem,
   holdVaultStore,
   type ReadySnapshot,
   type VaultCopyContents,
@@ -67,6 +68,7 @@ export {
 } from './quickSearchFeed';
 export { ItemSummary, summaryLine } from './ItemSummary';
 export { ConfirmDialog } from './ConfirmDialog';
+export { useWriteControl, type WriteControlProps } from './writeControl';
 export {
   CollectionItemOpenerContext,
   loadItemForDetail,

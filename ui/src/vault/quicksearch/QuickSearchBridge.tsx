@@ -5,6 +5,7 @@ import {
   enableQuickSearchFeed,
   holdVaultStore,
   feedQuickSearchIndex,
+  heldItem,
   loadVaultItem,
   vaultStoreFor,
   type VaultItem,
@@ -22,7 +23,7 @@ interface CopyRequest {
  * answers the quick-search window's copy requests with the item's value on the clipboard.
  */
 export function QuickSearchBridge() {
-  const { session, encKey } = useRouteContext();
+  const { session, encKey, offline } = useRouteContext();
 
   // Owns the vault store of this unlock: the first load starts here, the index is fed from every
   // complete load that changed something, and locking (this going away) forgets the items.
@@ -70,7 +71,8 @@ export function QuickSearchBridge() {
       const id = request?.id;
       if (typeof id !== 'string' || id === '') return answer(false);
       try {
-        const item = await loadVaultItem(session.token, encKey, id);
+        // Open from the copy on this device, the service cannot be asked: the store has it.
+        const item = await (offline ? heldItem : loadVaultItem)(session.token, encKey, id);
         const copy = item.deletedAt === null ? await quickCopyValue(item) : null;
         if (!copy) return answer(false);
         await clipboardWriteText(copy.value);
@@ -89,7 +91,7 @@ export function QuickSearchBridge() {
       stopped = true;
       unlisten?.();
     };
-  }, [session.token, encKey]);
+  }, [session.token, encKey, offline]);
 
   return null;
 }
