@@ -30,6 +30,8 @@ export {
   CollectionItemOpenerContext,
   type CollectionItemOpener,
   type CollectionItemSeal,
+  useWriteControl,
+  type WriteControlProps,
 } from './items';
 export { ScoreGauge, scoreRating } from './home';
 export { HiddenValue } from './detail';

@@ -9,6 +9,7 @@ import {
   loadArchivedItems,
   refreshQuickSearchIndex,
   setItemArchived,
+  useWriteControl,
   type VaultItem,
 } from '../items';
 import { TypeBadge } from '../list';
@@ -30,6 +31,7 @@ function ArchivedRow({
 }) {
   const { session, encKey } = useRouteContext();
   const [restoring, setRestoring] = useState(false);
+  const writeControl = useWriteControl();
   const restore = async () => {
     setRestoring(true);
     try {
@@ -57,7 +59,12 @@ function ArchivedRow({
         <ItemSummary item={item} size={34} />
       </span>
       <TypeBadge type={item.type} />
-      <Button variant="secondary" size="sm" disabled={restoring} onClick={() => void restore()}>
+      <Button
+        variant="secondary"
+        size="sm"
+        {...writeControl(restoring)}
+        onClick={() => void restore()}
+      >
         {restoring ? 'Restoring…' : 'Restore'}
       </Button>
     </div>

@@ -12,6 +12,7 @@ import {
   loadTrash,
   refreshQuickSearchIndex,
   restoreTrashedItem,
+  useWriteControl,
   type VaultItem,
 } from '../items';
 import { TypeBadge } from '../list';
@@ -30,6 +31,7 @@ function TrashedRow({
   const { session, encKey } = useRouteContext();
   const [restoring, setRestoring] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  const writeControl = useWriteControl();
   const name = fieldText(item.data, 'name');
 
   /** A refused write: the sentence, and the row as the item is now. True when it was one. */
@@ -72,10 +74,20 @@ function TrashedRow({
       </span>
       <TypeBadge type={item.type} />
       <span className="vault-row__actions">
-        <Button variant="secondary" size="sm" disabled={restoring} onClick={() => void restore()}>
+        <Button
+          variant="secondary"
+          size="sm"
+          {...writeControl(restoring)}
+          onClick={() => void restore()}
+        >
           {restoring ? 'Restoring…' : 'Restore'}
         </Button>
-        <Button variant="danger" size="sm" disabled={restoring} onClick={() => setConfirming(true)}>
+        <Button
+          variant="danger"
+          size="sm"
+          {...writeControl(restoring)}
+          onClick={() => setConfirming(true)}
+        >
           Delete forever
         </Button>
       </span>

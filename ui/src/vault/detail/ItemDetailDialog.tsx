@@ -17,6 +17,7 @@ import {
   setItemArchived,
   useTotpTicker,
   useVaultItem,
+  useWriteControl,
   type VaultItem,
 } from '../items';
 import { HiddenValue } from './HiddenValue';
@@ -97,6 +98,7 @@ function ItemBody({
   const ticker = useTotpTicker(secret);
   const info = itemTypeInfo(item.type);
   const mayChange = useMayChangeItem(session.token, item);
+  const writeControl = useWriteControl();
 
   const archived = item.archivedAt !== null;
 
@@ -165,6 +167,7 @@ function ItemBody({
         {item.collections.length === 0 && (
           <Button
             variant="secondary"
+            {...writeControl()}
             onClick={() => navigate(`/vault/items/${encodeURIComponent(String(item.id))}/edit`)}
           >
             Edit
@@ -175,7 +178,7 @@ function ItemBody({
           <Button
             variant="ghost"
             icon={<BinIcon size={16} />}
-            disabled={deleting}
+            {...writeControl(deleting)}
             onClick={() => void remove()}
           >
             {deleting ? 'Deleting…' : 'Delete'}

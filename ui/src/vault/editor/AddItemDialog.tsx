@@ -7,6 +7,7 @@ import {
   errorMessage,
   type ItemPayload,
   itemTypeInfo,
+  useWriteControl,
   validateItem,
 } from '../items';
 import { ItemFormFields } from './ItemForm';
@@ -80,9 +81,11 @@ function NewItemForm({
   const [values, setValues] = useState<ItemPayload>({ name: '' });
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  const writeControl = useWriteControl();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (writeControl().disabled) return;
     const problem = validateItem(type, values);
     setError(problem);
     if (problem) return;
@@ -116,7 +119,7 @@ function NewItemForm({
         <Button variant="ghost" onClick={onBack} disabled={saving}>
           Back
         </Button>
-        <Button type="submit" disabled={saving}>
+        <Button type="submit" {...writeControl(saving)}>
           {saving ? 'Saving…' : 'Save item'}
         </Button>
       </DialogActions>

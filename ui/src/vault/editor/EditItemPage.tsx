@@ -12,8 +12,10 @@ import {
   TypeTile,
   updateVaultItem,
   useVaultItem,
+  useWriteControl,
   validateItem,
   type VaultItem,
+  type WriteControlProps,
 } from '../items';
 import { ItemFormFields } from './ItemForm';
 import '../vault.css';
@@ -58,8 +60,12 @@ function EditForm({ item, itemPath }: { item: VaultItem; itemPath: string }) {
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [theirs, setTheirs] = useState<VaultItem | null>(null);
+  const writeControl = useWriteControl();
+  // The vault may go offline while the form is open: the typed text stays, only saving waits.
+  const paused = writeControl().disabled;
 
   const save = async (against: VaultItem) => {
+    if (paused) return;
     const problem = validateItem(against.type, values);
     setError(problem);
     if (problem) return;
@@ -118,13 +124,17 @@ function EditForm({ item, itemPath }: { item: VaultItem; itemPath: string }) {
           </p>
         )}
         {theirs ? (
-          <ChangedElsewhere onKeepMine={keepMine} onTakeTheirs={takeTheirs} />
+          <ChangedElsewhere
+            keepMine={writeControl()}
+            onKeepMine={keepMine}
+            onTakeTheirs={takeTheirs}
+          />
         ) : (
           <div className="vault-form__actions">
             <Button variant="ghost" disabled={saving} onClick={() => navigate(itemPath)}>
               Cancel
             </Button>
-            <Button type="submit" disabled={saving}>
+            <Button type="submit" {...writeControl(saving)}>
               {saving ? 'Saving…' : 'Save changes'}
             </Button>
           </div>
@@ -136,9 +146,12 @@ function EditForm({ item, itemPath }: { item: VaultItem; itemPath: string }) {
 
 /** The choice after a refused save; it takes the focus so the keyboard is already on it. */
 function ChangedElsewhere({
+  keepMine,
   onKeepMine,
   onTakeTheirs,
 }: {
+  /** Keeping mine saves: it waits with the other writes while they are paused. */
+  keepMine: WriteControlProps;
   onKeepMine: () => void;
   onTakeTheirs: () => void;
 }) {
@@ -160,7 +173,9 @@ function ChangedElsewhere({
         <Button variant="ghost" onClick={onTakeTheirs}>
           Take theirs
         </Button>
-        <Button onClick={onKeepMine}>Keep mine</Button>
+        <Button {...keepMine} onClick={onKeepMine}>
+          Keep mine
+        </Button>
       </div>
     </div>
   );

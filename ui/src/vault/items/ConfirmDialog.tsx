@@ -1,9 +1,11 @@
 import { useState, type ReactNode } from 'react';
 import { Button, Dialog } from '@/kit';
+import { useWriteControl } from './writeControl';
 
 /**
  * Asks before a destructive action. While it runs both buttons are disabled and the dialog
- * cannot be dismissed; a failure leaves the dialog open (the caller reports it).
+ * cannot be dismissed; a failure leaves the dialog open (the caller reports it). Every such
+ * action writes, so confirming waits while writes are paused.
  */
 export function ConfirmDialog({
   title,
@@ -21,6 +23,7 @@ export function ConfirmDialog({
   onClose: () => void;
 }) {
   const [busy, setBusy] = useState(false);
+  const writeControl = useWriteControl();
   const confirm = async () => {
     setBusy(true);
     try {
@@ -40,7 +43,7 @@ export function ConfirmDialog({
           <Button variant="secondary" onClick={onClose} disabled={busy}>
             Cancel
           </Button>
-          <Button variant="danger" onClick={() => void confirm()} disabled={busy}>
+          <Button variant="danger" onClick={() => void confirm()} {...writeControl(busy)}>
             {busy ? busyLabel : confirmLabel}
           </Button>
         </>

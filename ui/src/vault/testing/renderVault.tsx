@@ -28,14 +28,17 @@ function Routes({ extra }: { extra?: ReactNode }) {
   );
 }
 
+/** Renders the vault at `path`; `changeContext` swaps the route context in place, as the shell does. */
 export function renderVault(path: string, context: RouteContext, extra?: ReactNode) {
-  return render(
+  const tree = (value: RouteContext) => (
     <ToastArea>
-      <RouteContextContext.Provider value={context}>
+      <RouteContextContext.Provider value={value}>
         <MemoryRouter initialEntries={[path]}>
           <Routes extra={extra} />
         </MemoryRouter>
       </RouteContextContext.Provider>
-    </ToastArea>,
+    </ToastArea>
   );
+  const result = render(tree(context));
+  return { ...result, changeContext: (next: RouteContext) => result.rerender(tree(next)) };
 }

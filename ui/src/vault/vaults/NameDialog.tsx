@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { Button, Dialog, TextField } from '@/kit';
+import { useWriteControl } from '../items';
 
 /**
  * The vault name dialog of "New vault" and "Rename vault". The parent mounts it afresh for each
@@ -21,11 +22,12 @@ export function NameDialog({
 }) {
   const [name, setName] = useState(initialName);
   const [saving, setSaving] = useState(false);
+  const writeControl = useWriteControl();
   const trimmed = name.trim();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (trimmed === '' || saving) return;
+    if (trimmed === '' || writeControl(saving).disabled) return;
     setSaving(true);
     try {
       await onSubmit(trimmed);
@@ -47,7 +49,7 @@ export function NameDialog({
           <Button variant="secondary" onClick={onClose} disabled={saving}>
             Cancel
           </Button>
-          <Button type="submit" disabled={trimmed === '' || saving}>
+          <Button type="submit" {...writeControl(trimmed === '' || saving)}>
             {saving ? 'Saving…' : submitLabel}
           </Button>
         </div>

@@ -9,6 +9,7 @@ import {
   ItemSummary,
   removeItemFromVault,
   useVaultItems,
+  useWriteControl,
   type VaultItem,
 } from '../items';
 import { TypeBadge } from '../list';
@@ -26,10 +27,11 @@ function RenameCard({ vault, onRenamed }: { vault: VaultRecord; onRenamed: () =>
   const { session } = useRouteContext();
   const [name, setName] = useState(vault.name);
   const [saving, setSaving] = useState(false);
+  const writeControl = useWriteControl();
   const trimmed = name.trim();
   const save = async (event: FormEvent) => {
     event.preventDefault();
-    if (trimmed === '' || trimmed === vault.name || saving) return;
+    if (trimmed === '' || trimmed === vault.name || writeControl(saving).disabled) return;
     setSaving(true);
     try {
       await renameVaultTo(session.token, vault.id, trimmed);
@@ -44,7 +46,7 @@ function RenameCard({ vault, onRenamed }: { vault: VaultRecord; onRenamed: () =>
     <Card className="vault-section">
       <form className="vault-rename" onSubmit={(event) => void save(event)}>
         <TextField label="Vault name" value={name} onChange={(e) => setName(e.target.value)} />
-        <Button type="submit" disabled={saving || trimmed === '' || trimmed === vault.name}>
+        <Button type="submit" {...writeControl(saving || trimmed === '' || trimmed === vault.name)}>
           {saving ? 'Saving…' : 'Save'}
         </Button>
       </form>
@@ -65,6 +67,7 @@ function FiledItemRow({
   const { session } = useRouteContext();
   const { vaultId = '' } = useParams();
   const [removing, setRemoving] = useState(false);
+  const writeControl = useWriteControl();
   const remove = async () => {
     setRemoving(true);
     try {
@@ -86,9 +89,8 @@ function FiledItemRow({
       <button
         type="button"
         className="vault-icon-button"
-        title="Remove from this vault"
         aria-label="Remove from this vault"
-        disabled={removing}
+        {...writeControl(removing, 'Remove from this vault')}
         onClick={() => void remove()}
       >
         <CloseIcon size={16} />
@@ -110,6 +112,7 @@ export function VaultPage() {
     ids: new Set(),
   });
   const [confirming, setConfirming] = useState(false);
+  const writeControl = useWriteControl();
   const vaults = useVaults(reloadKey, 'Could not load this vault.');
   // A removal hides its row here at once; the load it causes must not blank the page.
   const items = useVaultItems(reloadKey, 'Could not load this vault.', OWN_CHANGES);
@@ -184,7 +187,7 @@ export function VaultPage() {
               Deleting this vault won&apos;t delete its items — they&apos;ll keep any other vault
               memberships.
             </p>
-            <Button variant="danger" onClick={() => setConfirming(true)}>
+            <Button variant="danger" {...writeControl()} onClick={() => setConfirming(true)}>
               Delete vault
             </Button>
           </Card>

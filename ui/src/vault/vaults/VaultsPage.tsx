@@ -11,7 +11,7 @@ import {
   StatusBadge,
 } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { ConfirmDialog, errorMessage, useVaultItems } from '../items';
+import { ConfirmDialog, errorMessage, useVaultItems, useWriteControl } from '../items';
 import { NameDialog } from './NameDialog';
 import { useVaults } from './useVaults';
 import {
@@ -37,6 +37,7 @@ export function VaultsPage() {
   const navigate = useNavigate();
   const [reloadKey, setReloadKey] = useState(0);
   const [open, setOpen] = useState<Open>(null);
+  const writeControl = useWriteControl();
   const vaults = useVaults(reloadKey, 'Could not load vaults.');
   // Counts come from the item list; when it cannot be loaded the rows show no count at all
   // rather than a "0 items" that would be false.
@@ -81,7 +82,12 @@ export function VaultsPage() {
     <div className="vault-page">
       <div className="vault-page__header">
         <h1 className="vault-page__title">Vaults</h1>
-        <Button size="sm" icon={<PlusIcon size={16} />} onClick={() => setOpen({ kind: 'create' })}>
+        <Button
+          size="sm"
+          icon={<PlusIcon size={16} />}
+          {...writeControl()}
+          onClick={() => setOpen({ kind: 'create' })}
+        >
           New vault
         </Button>
       </div>
@@ -123,6 +129,7 @@ export function VaultsPage() {
                   variant="secondary"
                   size="sm"
                   aria-label={`Rename ${vault.name}`}
+                  {...writeControl()}
                   onClick={() => setOpen({ kind: 'rename', vault })}
                 >
                   Rename
@@ -131,7 +138,7 @@ export function VaultsPage() {
                   type="button"
                   className="vault-icon-button"
                   aria-label={`Delete ${vault.name}`}
-                  title={`Delete ${vault.name}`}
+                  {...writeControl(false, `Delete ${vault.name}`)}
                   onClick={() => setOpen({ kind: 'delete', vault })}
                 >
                   <BinIcon size={16} />
