@@ -4,7 +4,13 @@ import { apiErrorMessage } from '@/api';
 import { loadUserRecord } from '@/keys';
 import { Button, Dialog, showToast } from '@/kit';
 import { useRouteContext } from '@/shell';
-import { ItemFormFields, TypePicker, validateItem, type ItemPayload } from '@/vault';
+import {
+  ItemFormFields,
+  TypePicker,
+  useWriteControl,
+  validateItem,
+  type ItemPayload,
+} from '@/vault';
 import { addCollectionItem } from './collectionItems';
 import './collections.css';
 
@@ -22,6 +28,7 @@ export function AddCollectionItemDialog() {
   const [values, setValues] = useState<ItemPayload>({ name: '' });
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
+  const writeControl = useWriteControl();
   const back = `/team/${encodeURIComponent(orgId)}/collections/${id}`;
   const close = () => !saving && void navigate(back);
 
@@ -33,7 +40,7 @@ export function AddCollectionItemDialog() {
 
   async function save(event: FormEvent) {
     event.preventDefault();
-    if (!type || saving) return;
+    if (!type || writeControl(saving).disabled) return;
     const problem = validateItem(type, values);
     if (problem) {
       setError(problem);
@@ -74,7 +81,7 @@ export function AddCollectionItemDialog() {
               {error}
             </p>
           )}
-          <Button type="submit" disabled={saving}>
+          <Button type="submit" {...writeControl(saving)}>
             {saving ? 'Saving…' : 'Save item'}
           </Button>
         </form>

@@ -25,6 +25,7 @@ import {
   type DataColumn,
 } from '@/kit';
 import { useRouteContext } from '@/shell';
+import { useWriteControl } from '@/vault';
 import { AccessSelect } from './AccessSelect';
 import { AddMemberCard, AddServiceAccountCard } from './AddAccessCards';
 import {
@@ -119,6 +120,7 @@ export function CollectionScreen() {
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const [name, setName] = useState('');
   const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const writeControl = useWriteControl();
 
   useEffect(() => {
     let current = true;
@@ -321,7 +323,14 @@ export function CollectionScreen() {
       </Link>
       <div className="teams-heading-row">
         <h1 className="teams-title">{state.name}</h1>
-        <Link to={`${base}/${id}/new-item`}>Add item</Link>
+        {/* A link cannot be disabled: while writes are paused a disabled button stands in. */}
+        {writeControl().disabled ? (
+          <Button variant="ghost" size="sm" {...writeControl()}>
+            Add item
+          </Button>
+        ) : (
+          <Link to={`${base}/${id}/new-item`}>Add item</Link>
+        )}
       </div>
       {manager && (
         <Card>

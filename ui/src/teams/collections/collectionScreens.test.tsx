@@ -11,7 +11,7 @@ import { createFakeBridge } from '@/bridge/fake';
 import { ensureKeyPair, loadUserRecord, type UserRecord } from '@/keys';
 import { ToastArea } from '@/kit';
 // The providers are the shell's; tests mount the screens without the whole unlocked layout.
-import { RouteContextContext, ShellActionsContext } from '@/shell';
+import { offlineNotice, RouteContextContext, ShellActionsContext } from '@/shell';
 // What the layout hands down to the features (the collection-item opener for the vault's detail).
 import { FeatureProviders } from '@/shell/features';
 import {
@@ -25,6 +25,7 @@ import { startServiceProxy, type ServiceProxy } from '@/testing/serviceProxy';
 import { idleShellActions } from '@/testing/shellActions';
 import { vaultRoutes } from '@/vault';
 import { createOrganization, inviteMember } from '../orgKeys/organizationKeys';
+import { AddCollectionItemDialog } from './AddCollectionItemDialog';
 import { addCollectionItem } from './collectionItems';
 import { addMemberToCollection, createCollection } from './collectionKeys';
 import { CollectionScreen } from './CollectionScreen';
@@ -85,10 +86,12 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
     installBridge(createFakeBridge({ apiUrl: proxy.apiUrl }));
   });
 
-  function open(entry: string, as: Person = owner) {
+  /** `offline`: the vault is open from the copy on this device, so every write is paused. */
+  function open(entry: string, as: Person = owner, offline: { syncedAt: number } | null = null) {
     const context = {
       session: { token: as.token, email: as.email, salt: '', kdfIterations: 0 },
       encKey: as.encKey,
+      offline,
     };
     render(
       <ToastArea>
@@ -101,6 +104,10 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
                   <Route
                     path="team/:orgId/collections/:collectionId"
                     element={<CollectionScreen />}
+                  />
+                  <Route
+                    path="team/:orgId/collections/:collectionId/new-item"
+                    element={<AddCollectionItemDialog />}
                   />
                   <Route path="vault" element={vaultList.element}>
                     {vaultList.children!.map((child) => (
@@ -228,6 +235,28 @@ describe.skipIf(!binary)('collection screens', { timeout: 120_000 }, () => {
       expect(within(detail).queryByRole('button', { name: 'Delete' })).toBeNull();
     }
     expect(within(detail).queryByRole('button', { name: 'Edit' })).toBeNull();
+  });
+
+  it("pauses adding a collection's items while the vault is offline", async () => {
+    const user = userEvent.setup();
+    const offline = { syncedAt: Date.UTC(2026, 11, 1, 9, 30) };
+    const reason = offlineNotice(offline.syncedAt);
+    const pausedWithReason = (control: HTMLElement) => {
+      expect(control).toBeDisabled();
+      expect(control).toHaveAttribute('title', reason);
+    };
+    const id = await newCollection('Paused');
+
+    open(`/team/${orgId}/collections/${id}`, owner, offline);
+    await members();
+    pausedWithReason(screen.getByRole('button', { name: 'Add item' }));
+    expect(screen.queryByRole('link', { name: 'Add item' })).toBeNull();
+    cleanup();
+
+    open(`/team/${orgId}/collections/${id}/new-item`, owner, offline);
+    const dialog = await screen.findByRole('dialog', { name: 'Add item to collection' });
+    await user.click(within(dialog).getByRole('button', { name: 'Login' }));
+    pausedWithReason(await within(dialog).findByRole('button', { name: 'Save item' }));
   });
 
   it('deletes a collection only after the confirmation', async () => {
