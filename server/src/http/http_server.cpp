@@ -6,6 +6,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <cstdio>
+#include <deque>
 #include <iostream>
 #include <optional>
 
@@ -18,10 +20,10 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>, public StreamSink {
  public:
   Connection(tcp::socket socket, const HttpServer::Handler& handler, const ServerLimits& limits)
-      : stream_(std::move(socket)), handler_(handler), limits_(limits) {
+      : stream_(std::move(socket)), executor_(stream_.get_executor()), handler_(handler), limits_(limits) {
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) client_address_ = remote.address().to_string();
@@ -78,6 +80,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Takes the answer by value: an item list runs to a megabyte, moved into the message, not copied.
   void send(Response r, bool keep_alive) {
+    if (r.stream) return send_stream_head(std::move(r));
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
     res->version(11);
     res->result(r.status);
@@ -119,6 +122,87 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
+  // An answer that stays open: the head now, then whatever the stream writes, each piece as one
+  // chunk. The client is not expected to send anything more; a read stays pending only to hear
+  // it leave, which ends the stream at once instead of at its next write.
+  void send_stream_head(Response r) {
+    body_ = std::move(r.stream);
+    auto res = std::make_shared<bhttp::response<bhttp::empty_body>>();
+    res->version(11);
+    res->result(r.status);
+    res->set(bhttp::field::server, "orvelle-vault-service");
+    res->set(bhttp::field::cache_control, "no-store");
+    res->set("X-Content-Type-Options", "nosniff");
+    if (!r.content_type.empty()) res->set(bhttp::field::content_type, r.content_type);
+    for (const auto& [name, value] : r.headers) res->set(name, value);
+    res->keep_alive(false);
+    res->chunked(true);
+    auto serializer = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*res);
+    stream_.expires_after(limits_.read_timeout);
+    bhttp::async_write_header(
+        stream_, *serializer,
+        [self = shared_from_this(), res, serializer](beast::error_code ec, std::size_t) {
+          if (ec) return self->end_stream();
+          self->stream_.expires_never();
+          self->watch_for_hangup();
+          self->body_->start(self);
+        });
+  }
+
+  void watch_for_hangup() {
+    stream_.async_read_some(asio::buffer(drain_buffer_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->end_stream();
+                              self->watch_for_hangup();
+                            });
+  }
+
+ public:
+  asio::any_io_executor executor() const override { return executor_; }
+
+  void write(std::string text) override {
+    if (stream_ended_ || ending_) return;
+    char size[24];
+    std::snprintf(size, sizeof size, "%zx\r\n", text.size());
+    pending_.push_back(size + std::move(text) + "\r\n");
+    if (!writing_) write_next();
+  }
+
+  void end() override {
+    if (stream_ended_ || ending_) return;
+    ending_ = true;
+    pending_.push_back("0\r\n\r\n");
+    if (!writing_) write_next();
+  }
+
+ private:
+  void write_next() {
+    if (pending_.empty()) {
+      writing_ = false;
+      if (ending_) end_stream();
+      return;
+    }
+    writing_ = true;
+    // Only while something is being written: the pending read that hears a hangup has no limit.
+    stream_.expires_after(limits_.read_timeout);
+    asio::async_write(stream_, asio::buffer(pending_.front()),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (self->stream_ended_) return;
+                        if (ec) return self->end_stream();
+                        self->stream_.expires_never();
+                        self->pending_.pop_front();
+                        self->write_next();
+                      });
+  }
+
+  void end_stream() {
+    if (stream_ended_) return;
+    stream_ended_ = true;
+    pending_.clear();
+    if (auto body = std::move(body_)) body->stop();
+    close();
+  }
+
   void close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -126,6 +210,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
+  asio::any_io_executor executor_;  // the connection's strand
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   const HttpServer::Handler& handler_;
@@ -134,6 +219,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static constexpr std::size_t kMaxDrainBytes = 16 * 1024 * 1024;
   std::array<char, 16 * 1024> drain_buffer_{};
   std::size_t drained_ = 0;
+  // An answer that stays open.
+  std::shared_ptr<StreamBody> body_;
+  std::deque<std::string> pending_;
+  bool writing_ = false;
+  bool ending_ = false;
+  bool stream_ended_ = false;
 };
 
 }  // namespace

@@ -3,11 +3,14 @@
 // on.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "http/event_stream.h"
 
 namespace orvelle::http {
 
@@ -16,6 +19,8 @@ struct Response {
   std::string content_type;  // empty for no body
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Set for an answer that stays open: `body` is then unused.
+  std::shared_ptr<StreamBody> stream;
 
   static Response json(unsigned status, const nlohmann::json& body);
   static Response ordered_json(unsigned status, const nlohmann::ordered_json& body);

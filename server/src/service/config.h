@@ -40,6 +40,11 @@ struct ServiceConfig {
   // registrations are accepted (empty: the origin of `public_url`).
   std::string passkey_rp_id;
   std::vector<std::string> passkey_origins;
+  // Event streams (GET /api/vault/events): a comment goes out after this long without an event,
+  // so proxies and the client see the connection alive; and at most this many per account on
+  // one instance.
+  std::chrono::milliseconds event_keep_alive{25000};
+  int event_streams_per_account = 8;
 };
 
 }  // namespace orvelle

@@ -9,6 +9,7 @@
 #include "http/response.h"
 #include "http/router.h"
 #include "service/config.h"
+#include "service/events/event_hub.h"
 #include "service/outbox.h"
 #include "service/rate_limiter.h"
 #include "service/security/breach_range.h"
@@ -25,6 +26,7 @@ struct Context {
   RateLimiter& failed_logins;
   Outbox& outbox;
   BreachRange& breach;
+  events::EventHub& events;
 
   std::string now() const { return format_timestamp(clock.now()); }
 };

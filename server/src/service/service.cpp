@@ -1,5 +1,7 @@
 #include "service/service.h"
 
+#include <algorithm>
+
 #include "crypto/crypto.h"
 #include "http/router.h"
 #include "service/account/routes.h"
@@ -8,6 +10,8 @@
 #include "service/collections/routes.h"
 #include "service/context.h"
 #include "service/emergency/routes.h"
+#include "service/events/routes.h"
+#include "service/events/signals.h"
 #include "service/items/routes.h"
 #include "service/keys/routes.h"
 #include "service/organizations/organizations.h"
@@ -38,16 +42,22 @@ struct Service::Impl {
   RateLimiter failed_logins;
   Outbox outbox;
   BreachRange breach;
+  events::EventHub events;
   Context ctx;
   http::Router router;
+  // Last, so it stops (and stops calling into `events`) before the rest goes.
+  std::unique_ptr<storage::Database::Listening> listening;
 
   Impl(storage::Database& db, Clock& clock, ServiceConfig cfg)
       : config(std::move(cfg)),
         failed_logins(db, clock, config.failed_login_window),
         outbox(config.outbox_path),
         breach(BreachRange::load(config.breach_file)),
-        ctx{db, clock, config, failed_logins, outbox, breach} {
+        events(static_cast<std::size_t>(std::max(0, config.event_streams_per_account))),
+        ctx{db, clock, config, failed_logins, outbox, breach, events} {
     storage::migrate(db);
+    listening = db.listen(events::kChannel,
+                          [this](const std::string& notice) { events.deliver(notice); });
     // The database out of reach, or a write whose outcome is unknown: never a success, never
     // the driver's text.
     router.translate_errors([](const std::exception& e) -> std::optional<http::Response> {
@@ -69,6 +79,7 @@ struct Service::Impl {
     referrals::register_routes(router, ctx);
     shares::register_viewer_page(router);
     emergency::register_routes(router, ctx);
+    events::register_routes(router, ctx);
     if (config.test_clock) testing_routes::register_clock_route(router, ctx);
     register_website_routes(router, ctx);
   }

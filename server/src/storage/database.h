@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,22 @@ class Database {
   // Inside a transaction: waits for, then holds until it ends, the one lock that every service
   // instance on this database takes before changing the schema.
   virtual void lock_schema() = 0;
+
+  // Notices: a few words that every listener of `channel` hears once the current transaction
+  // commits (at once outside one; never when it rolls back). On SQLite the listeners are those
+  // of this process; on PostgreSQL those of every service instance on the database
+  // (LISTEN/NOTIFY), this one included.
+  virtual void notify(const std::string& channel, const std::string& payload) = 0;
+  // Stops hearing when destroyed.
+  class Listening {
+   public:
+    virtual ~Listening() = default;
+  };
+  // `on_notice` gets each payload sent on `channel`, on a thread of the engine's; it must not
+  // use the database and should return quickly. An empty payload means notices may have been
+  // lost (the engine had to reconnect), so whatever they would have said must be read afresh.
+  virtual std::unique_ptr<Listening> listen(const std::string& channel,
+                                            std::function<void(const std::string&)> on_notice) = 0;
 
   std::optional<Row> query_one(std::string_view sql, const Params& params = {}) {
     auto rows = query(sql, params);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <unordered_map>
 
+#include "storage/postgres_listener.h"
+
 namespace orvelle::storage {
 
 namespace {
@@ -369,6 +371,15 @@ void PostgresDatabase::transaction(const std::function<void()>& work) {
 void PostgresDatabase::lock_schema() {
   if (!active_connection(this)) throw StorageError("lock_schema needs a transaction");
   run(kSchemaLock, {}, nullptr);
+}
+
+void PostgresDatabase::notify(const std::string& channel, const std::string& payload) {
+  run("SELECT pg_notify(?, ?)", {channel, payload}, nullptr);
+}
+
+std::unique_ptr<Database::Listening> PostgresDatabase::listen(
+    const std::string& channel, std::function<void(const std::string&)> on_notice) {
+  return listen_postgres(url_, channel, std::move(on_notice));
 }
 
 }  // namespace orvelle::storage

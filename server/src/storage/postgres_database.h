@@ -28,6 +28,10 @@ class PostgresDatabase : public Database {
   std::int64_t execute(std::string_view sql, const Params& params = {}) override;
   void transaction(const std::function<void()>& work) override;
   void lock_schema() override;
+  // NOTIFY through pg_notify: sent with the transaction's commit, heard by every instance.
+  void notify(const std::string& channel, const std::string& payload) override;
+  std::unique_ptr<Listening> listen(const std::string& channel,
+                                    std::function<void(const std::string&)> on_notice) override;
 
   struct Connection;
 

@@ -310,6 +310,7 @@ void SqliteDatabase::transaction(const std::function<void()>& work) {
   } catch (...) {
     --depth_;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    notices_.drop_held();
     throw;
   }
   --depth_;
@@ -317,7 +318,17 @@ void SqliteDatabase::transaction(const std::function<void()>& work) {
     exec_plain("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    notices_.drop_held();
     throw;
+  }
+  notices_.deliver_held();
+}
+
+void SqliteDatabase::notify(const std::string& channel, const std::string& payload) {
+  if (in_own_transaction()) {
+    notices_.hold(channel, payload);
+  } else {
+    notices_.deliver(channel, payload);
   }
 }
 

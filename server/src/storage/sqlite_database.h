@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/database.h"
+#include "storage/local_notices.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,6 +37,12 @@ class SqliteDatabase : public Database {
   void transaction(const std::function<void()>& work) override;
   // BEGIN IMMEDIATE already keeps every other writer, in any process, out of the transaction.
   void lock_schema() override {}
+  // This process's listeners only: the file is one machine's.
+  void notify(const std::string& channel, const std::string& payload) override;
+  std::unique_ptr<Listening> listen(const std::string& channel,
+                                    std::function<void(const std::string&)> on_notice) override {
+    return notices_.listen(channel, std::move(on_notice));
+  }
 
  private:
   struct Reader;
@@ -58,6 +65,8 @@ class SqliteDatabase : public Database {
   int depth_ = 0;
   // The thread that holds the writer's transaction, if any.
   std::atomic<std::thread::id> tx_owner_{};
+
+  LocalNotices notices_;
 
   std::mutex readers_mutex_;
   std::vector<std::unique_ptr<Reader>> idle_readers_;

@@ -10,6 +10,7 @@
 #include "service/collections/access.h"
 #include "service/collections/rotation.h"
 #include "service/collections/routes.h"
+#include "service/events/signals.h"
 #include "service/organizations/validation.h"
 
 namespace orvelle::collections {
@@ -200,6 +201,7 @@ class Holders {
                           kind_.id_column + ", access_level, wrapped_collection_key, "
                           "key_version, " + kind_.added_column + ") VALUES (?, ?, ?, ?, ?, ?)",
                       {c.id, *id, level_name(grant.level), grant.wrap, c.key_version, ctx_.now()});
+      items_signal(*id);
     });
     return http::Response::json(201, {{"data", {{"id", id_json(*id)}}}});
   }
@@ -218,6 +220,7 @@ class Holders {
                           " SET access_level = ? WHERE collection_id = ? AND " + kind_.id_column +
                           " = ?",
                       {level_name(level), c.id, id});
+      items_signal(id);
     });
     return http::Response::json(
         200, {{"data", {{"id", id_json(id)}, {"access_level", level_name(level)}}}});
@@ -234,6 +237,13 @@ class Holders {
       apply_rotation(ctx_, c, bundle, kind_.removal(id));
     });
     return http::Response::no_content();
+  }
+
+  // A member's devices hear that the collection's items, or their access to them, changed.
+  void items_signal(const storage::Value& id) const {
+    if (const auto* user_id = std::get_if<std::string>(&id)) {
+      events::account_items_signal(ctx_, *user_id);
+    }
   }
 
   CollectionAccess require_manager(http::Request& req, const Caller& caller, Intent intent) const {

@@ -8,6 +8,7 @@
 #include "http/json_body.h"
 #include "service/auth/accounts.h"
 #include "service/collections/org_items.h"
+#include "service/events/signals.h"
 #include "service/items/item_changes.h"
 #include "service/items/item_records.h"
 #include "service/items/item_revisions.h"
@@ -251,7 +252,11 @@ void register_item_routes(http::Router& router, Context& ctx) {
                        "This item is not in the trash. Only items in the trash can be "
                        "deleted for good.");
                  }
-                 if (row->is_null(1)) item_deleted(ctx, row->text(2), id);
+                 if (row->is_null(1)) {
+                   item_deleted(ctx, row->text(2), id);
+                 } else {
+                   events::org_item_signal(ctx, id);  // while the collections still hold it
+                 }
                  ctx.db.execute("DELETE FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
                  touch_items(ctx, caller.user_id);
                });

@@ -6,6 +6,7 @@
 
 #include "http/json_writer.h"
 #include "service/auth/accounts.h"
+#include "service/events/signals.h"
 #include "service/items/item_revisions.h"
 #include "service/items/retention_due.h"
 
@@ -83,6 +84,7 @@ void apply_retention(Context& ctx, const std::string& user_id) {
     if (changed) {
       touch_items(ctx, user_id);
       ctx.db.execute("UPDATE users SET vault_revision = ? WHERE id = ?", {in, user_id});
+      events::vault_changed_signal(ctx, user_id);
     }
   });
 }

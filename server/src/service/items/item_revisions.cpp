@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "service/events/signals.h"
 #include "service/items/item_records.h"
 #include "service/sessions/session_records.h"
 
@@ -78,8 +79,9 @@ void item_changed(Context& ctx, const std::string& item_id) {
   auto row = ctx.db.query_one("SELECT user_id, org_vault_id FROM items WHERE id = ?", {item_id});
   if (!row) return;
   if (!row->is_null(1)) {
-    // An organization item belongs to no account's vault.
+    // An organization item belongs to no account's vault; its members' devices hear of it.
     ctx.db.execute("UPDATE items SET revision = revision + 1 WHERE id = ?", {item_id});
+    events::org_item_signal(ctx, item_id);
     return;
   }
   std::int64_t in = vault_changed(ctx, row->text(0));
@@ -102,6 +104,7 @@ void item_deleted(Context& ctx, const std::string& user_id, const std::string& i
 
 std::int64_t vault_changed(Context& ctx, const std::string& user_id) {
   ctx.db.execute("UPDATE users SET vault_revision = vault_revision + 1 WHERE id = ?", {user_id});
+  events::vault_changed_signal(ctx, user_id);
   return vault_revision(ctx, user_id);
 }
 
@@ -111,6 +114,7 @@ void require_full_resync(Context& ctx, const std::string& user_id) {
       "UPDATE users SET vault_revision = vault_revision + 1, sync_floor = vault_revision + 1 "
       "WHERE id = ?",
       {user_id});
+  events::vault_changed_signal(ctx, user_id);
 }
 
 std::int64_t vault_revision(Context& ctx, const std::string& user_id) {

@@ -2,6 +2,7 @@
 
 #include "crypto/crypto.h"
 #include "service/auth/accounts.h"
+#include "service/events/signals.h"
 #include "service/organizations/validation.h"
 #include "storage/sequences.h"
 
@@ -142,6 +143,7 @@ void rename_organization(Context& ctx, const std::string& organization_id,
 }
 
 void delete_organization(Context& ctx, const std::string& organization_id) {
+  events::organization_items_signal(ctx, organization_id);
   // Items are tied to the organization by `org_vault_id` only; their owners' item lists change.
   auto owners =
       ctx.db.query("SELECT DISTINCT user_id FROM items WHERE org_vault_id = ?", {organization_id});

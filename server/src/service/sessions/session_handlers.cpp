@@ -1,5 +1,6 @@
 // Login sessions: the active list, the history of ended ones, and ending them from elsewhere.
 #include "http/json_body.h"
+#include "service/events/signals.h"
 #include "service/sessions/routes.h"
 #include "service/sessions/session_expiry.h"
 
@@ -56,6 +57,7 @@ void register_session_routes(http::Router& router, Context& ctx) {
         ctx.db.execute(
             "UPDATE sessions SET ended_at = ? WHERE user_id = ? AND id <> ? AND ended_at IS NULL",
             {ctx.now(), caller.user_id, caller.session_id});
+        events::sessions_changed_signal(ctx, caller.user_id);
         return http::Response::no_content();
       }));
 
@@ -67,6 +69,7 @@ void register_session_routes(http::Router& router, Context& ctx) {
         if (changed == 0) {
           throw http::ApiError::not_found("This session could not be found or has already ended.");
         }
+        events::sessions_changed_signal(ctx, caller.user_id);
         return http::Response::no_content();
       }));
 }

@@ -2,6 +2,7 @@
 
 #include "crypto/crypto.h"
 #include "service/auth/accounts.h"
+#include "service/events/signals.h"
 #include "service/sessions/device_name.h"
 #include "service/sessions/session_expiry.h"
 
@@ -57,6 +58,10 @@ void mark_session_active(Context& ctx, const std::string& session_id) {
 
 void end_session(Context& ctx, const std::string& session_id) {
   ctx.db.execute("UPDATE sessions SET ended_at = ? WHERE id = ?", {ctx.now(), session_id});
+  // Its event streams close.
+  if (auto row = ctx.db.query_one("SELECT user_id FROM sessions WHERE id = ?", {session_id})) {
+    events::sessions_changed_signal(ctx, row->text(0));
+  }
 }
 
 void end_other_sessions(Context& ctx, const std::string& user_id,
@@ -64,6 +69,7 @@ void end_other_sessions(Context& ctx, const std::string& user_id,
   ctx.db.execute(
       "UPDATE sessions SET ended_at = ? WHERE user_id = ? AND id <> ? AND ended_at IS NULL",
       {ctx.now(), user_id, keep_session_id});
+  events::sessions_changed_signal(ctx, user_id);
 }
 
 }  // namespace orvelle
