@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "crypto/crypto.h"
@@ -538,6 +539,73 @@ TEST(OrganizationItems, AWriteNamingAnOlderRevisionIsRefusedForEveryEditor) {
       server.request("PATCH", path + "/archive", std::nullopt, team.owner, {{"If-Match", "2"}})
           .status,
       200u);
+}
+
+// Each member's records say what they may do with an item, as the item endpoints decide it:
+// the highest level over the collections that hold it.
+TEST(OrganizationItems, RecordsCarryTheCallersAccessLevel) {
+  TestServer server;
+  Team team(server);
+  // Bob views "Shared" but manages a second collection that also holds the first item.
+  auto made = server.post("/api/organizations/" + team.org + "/collections",
+                          {{"name", "Ops"}, {"wrapped_collection_key", rsa_wrap()}}, team.owner);
+  ASSERT_EQ(made.status, 201u) << made.body;
+  std::int64_t ops = made.json["data"]["id"];
+  ASSERT_EQ(server.post("/api/collections/" + std::to_string(ops) + "/members",
+                        {{"user_id", team.bob_id}, {"access_level", "manager"},
+                         {"wrapped_collection_key", rsa_wrap()}, {"key_version", 1}},
+                        team.owner)
+                .status,
+            201u);
+  server.db().execute(
+      "INSERT INTO collection_items (collection_id, item_id, wrapped_item_key, "
+      "wrapped_item_key_iv, key_version, added_at) VALUES (?, ?, 'k', 'iv', 1, 'now')",
+      {ops, team.items[0]});
+
+  struct Case {
+    std::string who, token, item;
+    const char* level;
+  };
+  const std::vector<Case> cases = {{"alice", team.alice, team.items[1], "editor"},
+                                   {"bob", team.bob, team.items[1], "viewer"},
+                                   {"bob, also managing Ops", team.bob, team.items[0], "manager"},
+                                   {"owner", team.owner, team.items[1], "manager"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    auto record = server.get("/api/vault/items/" + c.item, c.token).json["data"];
+    EXPECT_EQ(record["my_access_level"], c.level);
+    bool listed = false;
+    const auto listing = server.get(team.path() + "/items", c.token).json["data"];
+    for (const auto& entry : listing) {
+      if (entry["id"] != c.item) continue;
+      listed = true;
+      EXPECT_EQ(entry["my_access_level"], c.level);
+      EXPECT_EQ(entry["revision"], record["revision"]);
+    }
+    EXPECT_TRUE(listed);
+    // What the level says is what the service allows.
+    auto write = server.put("/api/vault/items/" + c.item, sealed("by " + c.who), c.token);
+    EXPECT_EQ(write.status, std::string(c.level) == "viewer" ? 403u : 200u) << write.body;
+  }
+}
+
+// A rotation re-seals every item key: each item's record moves on, so an edit made against the
+// old wrap is refused.
+TEST(CollectionRotation, RaisesTheRevisionOfEveryItem) {
+  TestServer server;
+  Team team(server);
+  std::map<std::string, std::int64_t> before;
+  const auto listed = server.get(team.path() + "/items", team.alice).json["data"];
+  for (const auto& entry : listed) before[entry["id"]] = entry["revision"];
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(server.post(team.path() + "/rotate-key", team.bundle(), team.owner).status, 204u);
+  const auto after = server.get(team.path() + "/items", team.alice).json["data"];
+  for (const auto& entry : after) {
+    EXPECT_EQ(entry["revision"], before[entry["id"]] + 1);
+  }
+  auto late = sealed("edit against the old wrap");
+  late["revision"] = before[team.items[0]];
+  EXPECT_EQ(server.put("/api/vault/items/" + team.items[0], late, team.alice).status, 409u);
 }
 
 TEST(ServiceAccounts, SecretsAreShownOnceAndStoredOnlyAsDigests) {

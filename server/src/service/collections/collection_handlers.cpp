@@ -2,8 +2,10 @@
 // GET /collections/{id}/items; POST /collections/{id}/rotate-key.
 #include "http/json_body.h"
 #include "service/collections/access.h"
+#include "service/collections/org_items.h"
 #include "service/collections/rotation.h"
 #include "service/collections/routes.h"
+#include "service/events/signals.h"
 #include "service/organizations/validation.h"
 #include "storage/sequences.h"
 
@@ -167,6 +169,8 @@ void register_collection_routes(http::Router& router, Context& ctx) {
           if (c.is_default) {
             throw http::ApiError(422, "The organization's default collection can't be deleted.");
           }
+          // Its members lose its items, which their devices hear of.
+          events::collection_items_signal(ctx, c.id);
           // Items filed only here go with the collection; items also in another collection stay.
           ctx.db.execute(
               "DELETE FROM items WHERE id IN (SELECT item_id FROM collection_items WHERE "
@@ -186,12 +190,16 @@ void register_collection_routes(http::Router& router, Context& ctx) {
                auto c = find_collection(ctx, req.param("id"), caller.user_id);
                if (!c.level) throw http::ApiError(403, kNotCollectionMember);
                nlohmann::json out = nlohmann::json::array();
+               // An item also held by another collection may allow the caller more than this one.
+               auto levels = item_access_levels(ctx, c.id, caller.user_id);
                for (const auto& row : ctx.db.query(
                         "SELECT i.id, i.type, i.name, i.domain, l.wrapped_item_key, "
                         "l.wrapped_item_key_iv, l.key_version, i.created_at, i.updated_at, "
-                        "i.archived_at, i.deleted_at FROM collection_items l JOIN items i ON "
-                        "i.id = l.item_id WHERE l.collection_id = ? ORDER BY i.created_at, i.id",
+                        "i.archived_at, i.deleted_at, i.revision FROM collection_items l JOIN "
+                        "items i ON i.id = l.item_id WHERE l.collection_id = ? "
+                        "ORDER BY i.created_at, i.id",
                         {c.id})) {
+                 auto level = levels.find(row.text(0));
                  out.push_back({{"id", row.text(0)},
                                 {"type", row.text(1)},
                                 {"name", null_or(row.optional_text(2))},
@@ -202,7 +210,11 @@ void register_collection_routes(http::Router& router, Context& ctx) {
                                 {"created_at", row.text(7)},
                                 {"updated_at", row.text(8)},
                                 {"archived_at", null_or(row.optional_text(9))},
-                                {"deleted_at", null_or(row.optional_text(10))}});
+                                {"deleted_at", null_or(row.optional_text(10))},
+                                {"revision", row.integer(11)},
+                                {"my_access_level", level != levels.end()
+                                                        ? nlohmann::json(level->second)
+                                                        : nlohmann::json(nullptr)}});
                }
                return http::Response::json(200, {{"data", out}});
              }));

@@ -5,6 +5,7 @@
 #include "service/collections/access.h"
 #include "service/collections/rotation_bundle.h"
 #include "service/collections/wraps.h"
+#include "service/events/signals.h"
 
 namespace orvelle::collections {
 
@@ -98,6 +99,7 @@ void place_org_item(Context& ctx, const std::string& user_id, const std::string&
         {c.id, item_id, wrap.wrapped_item_key, wrap.wrapped_item_key_iv, c.key_version,
          ctx.now()});
   }
+  events::org_item_signal(ctx, item_id);
 }
 
 void require_org_item(Context& ctx, const std::string& user_id, const std::string& item_id,
@@ -124,8 +126,10 @@ void require_org_item(Context& ctx, const std::string& user_id, const std::strin
 nlohmann::json org_item_fields(Context& ctx, const std::string& user_id,
                                const std::string& item_id) {
   nlohmann::json fields = {{"collections", nlohmann::json::array()}};
+  std::optional<Level> highest;
   for (const auto& row : ctx.db.query(
-           "SELECT c.id, c.name, l.wrapped_item_key, l.wrapped_item_key_iv, l.key_version FROM "
+           "SELECT c.id, c.name, l.wrapped_item_key, l.wrapped_item_key_iv, l.key_version, "
+           "m.access_level FROM "
            "collection_items l JOIN collections c ON c.id = l.collection_id JOIN "
            "collection_members m ON m.collection_id = c.id AND m.user_id = ? WHERE l.item_id = ? "
            "ORDER BY c.id",
@@ -137,8 +141,29 @@ nlohmann::json org_item_fields(Context& ctx, const std::string& user_id,
       fields["key_version"] = row.integer(4);
     }
     fields["collections"].push_back({{"id", row.integer(0)}, {"name", row.text(1)}});
+    auto level = parse_level(row.text(5));
+    if (level && (!highest || *level > *highest)) highest = level;
   }
+  fields["my_access_level"] = highest ? nlohmann::json(level_name(*highest)) : nlohmann::json();
   return fields;
+}
+
+std::map<std::string, std::string> item_access_levels(Context& ctx, std::int64_t collection_id,
+                                                      const std::string& user_id) {
+  std::map<std::string, Level> highest;
+  for (const auto& row : ctx.db.query(
+           "SELECT l.item_id, m.access_level FROM collection_items l JOIN collection_items o ON "
+           "o.item_id = l.item_id JOIN collection_members m ON m.collection_id = o.collection_id "
+           "AND m.user_id = ? WHERE l.collection_id = ?",
+           {user_id, collection_id})) {
+    auto level = parse_level(row.text(1));
+    if (!level) continue;
+    auto [at, added] = highest.emplace(row.text(0), *level);
+    if (!added && *level > at->second) at->second = *level;
+  }
+  std::map<std::string, std::string> out;
+  for (const auto& [item, level] : highest) out.emplace(item, level_name(level));
+  return out;
 }
 
 }  // namespace orvelle::collections

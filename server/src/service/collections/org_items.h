@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -48,9 +49,14 @@ void require_org_item(Context& ctx, const std::string& user_id, const std::strin
                       ItemUse use);
 
 // The fields an organization item's record adds for the caller: `collections` ({id, name} of
-// those the caller is a member of) and, from the first of them, `collection_id`,
-// `wrapped_item_key`, `wrapped_item_key_iv` and `key_version`.
+// those the caller is a member of), from the first of them `collection_id`, `wrapped_item_key`,
+// `wrapped_item_key_iv` and `key_version`, and `my_access_level`: the highest level the caller
+// holds in any collection that holds the item, which is what the item endpoints allow.
 nlohmann::json org_item_fields(Context& ctx, const std::string& user_id,
                                const std::string& item_id);
+
+// `my_access_level` of every item of the collection, by item id, for the caller (a member).
+std::map<std::string, std::string> item_access_levels(Context& ctx, std::int64_t collection_id,
+                                                      const std::string& user_id);
 
 }  // namespace orvelle::collections

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "service/events/signals.h"
+
 namespace orvelle::collections {
 
 namespace {
@@ -68,6 +70,8 @@ void apply_rotation(Context& ctx, const CollectionAccess& collection, const Rota
   check_rotation_bundle(bundle, current_target(ctx, collection, removal));
   const std::int64_t version = collection.key_version + 1;
   const std::string now = ctx.now();
+  // Before the removal, so the member who leaves hears of it too.
+  events::collection_items_signal(ctx, collection.id);
   if (removal.user_id) {
     ctx.db.execute("DELETE FROM collection_members WHERE collection_id = ? AND user_id = ?",
                    {collection.id, *removal.user_id});
@@ -90,6 +94,12 @@ void apply_rotation(Context& ctx, const CollectionAccess& collection, const Rota
         {s.wrapped_collection_key, version, collection.id, s.service_account_id});
   }
   rewrap_items(ctx, collection.id, version, bundle.items);
+  // Each re-sealed item is a changed record: a device holding the old wrap must fetch it again,
+  // and a write naming the revision from before the rotation is refused.
+  ctx.db.execute(
+      "UPDATE items SET revision = revision + 1 WHERE id IN (SELECT item_id FROM "
+      "collection_items WHERE collection_id = ?)",
+      {collection.id});
   ctx.db.execute("UPDATE collections SET key_version = ?, updated_at = ? WHERE id = ?",
                  {version, now, collection.id});
 }
