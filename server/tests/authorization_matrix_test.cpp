@@ -341,6 +341,7 @@ std::vector<Row> table() {
       {"POST", "/api/invitations", self()},
       // Personal items and vaults.
       {"GET", "/api/vault/items", self()},
+      {"GET", "/api/vault/events", self()},
       {"POST", "/api/vault/items", self()},
       {"GET", "/api/vault/items/{id}", alices(), std::nullopt, {{"id", "item"}}},
       {"PUT", "/api/vault/items/{id}", alices(), kSealed, {{"id", "item"}}},
