@@ -1,5 +1,5 @@
 import { ApiError, kdfParams, login, logout, resendVerification } from '@/api';
-import { vaultCacheRead } from '@/bridge';
+import { vaultCacheRead, vaultCacheRemove } from '@/bridge';
 import { deriveKeys, openVaultCopy, vaultCopyKey } from '@/crypto';
 import { BRAND_NAME } from '@/kit';
 import type { Session } from '@/shell';
@@ -71,6 +71,36 @@ async function unlockFromCopy(
   }
   const session = { token: '', email, salt: copy.salt, kdfIterations: copy.kdfIterations };
   await unlock(session, encKey, { authKey, syncedAt });
+}
+
+/**
+ * The service refused this password. When it still opens this device's copy, the copy is of a
+ * vault the password no longer reaches (the account was deleted, or its password changed on
+ * another device), so it is removed. A mistyped password does not open the copy, which stays.
+ */
+async function forgetCopyOfRefusedPassword(email: string, password: string): Promise<void> {
+  const copy = await vaultCacheRead(email).catch(() => null);
+  if (!copy || !isSafeIterationCount(copy.kdfIterations)) return;
+  const { encKey } = await deriveKeys(password, copy.salt, copy.kdfIterations);
+  const opens = await openVaultCopy(copy.sealed, await vaultCopyKey(encKey)).then(
+    () => true,
+    () => false,
+  );
+  if (opens) await vaultCacheRemove(email);
+}
+
+/** A login the service refused for the password; the stale copy goes before the refusal shows. */
+async function loginOrForgetCopy(email: string, password: string, authKey: string) {
+  try {
+    return await login({ email, auth_key_hash: authKey });
+  } catch (error) {
+    if (error instanceof ApiError && error.status === 401) {
+      // The refusal is what the user needs to see; a copy that cannot be checked or removed now
+      // is checked again at the next refused sign-in.
+      await forgetCopyOfRefusedPassword(email, password).catch(() => undefined);
+    }
+    throw error;
+  }
 }
 
 export type SignInOutcome =
@@ -148,7 +178,7 @@ export async function signIn(
   const { salt, iterations } = readKdfParams(params);
   requireSafeIterations(iterations);
   const { authKey, encKey } = await deriveKeys(password, salt, iterations);
-  const raw = await login({ email, auth_key_hash: authKey });
+  const raw = await loginOrForgetCopy(email, password, authKey);
   const user = (raw as { user?: { email_verified?: unknown } } | null)?.user;
   if (user?.email_verified === false) {
     const token = (raw as { token?: unknown }).token;
@@ -186,7 +216,7 @@ export async function unlockSession(
   const { authKey, encKey } = await deriveKeys(password, stored.salt, stored.kdfIterations);
   let raw: unknown;
   try {
-    raw = await login({ email: stored.email, auth_key_hash: authKey });
+    raw = await loginOrForgetCopy(stored.email, password, authKey);
   } catch (error) {
     if (!isUnreachable(error)) throw error;
     await unlockFromCopy(stored.email, password, unlock, error);
