@@ -61,6 +61,7 @@ function versionOf(record: Record<string, unknown>): string {
 function metaOf(record: Record<string, unknown>): string {
   return JSON.stringify([
     record.type,
+    record.revision,
     record.updated_at,
     record.vault_ids,
     record.archived_at,
