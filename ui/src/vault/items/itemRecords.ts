@@ -32,9 +32,9 @@ const orNull = (value: unknown): string | null => (typeof value === 'string' ? v
 const revisionOf = (record: Record<string, unknown>): number | null =>
   typeof record.revision === 'number' && Number.isInteger(record.revision) ? record.revision : null;
 
-/** The caller's level on an organization item, as the record names it (either spelling). */
+/** The caller's level on an organization item: its highest over the collections holding it. */
 function accessOf(record: Record<string, unknown>): { access?: string } {
-  const level = record.access ?? record.access_level;
+  const level = record.my_access_level;
   return typeof level === 'string' ? { access: level } : {};
 }
 
