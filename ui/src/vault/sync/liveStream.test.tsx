@@ -1,6 +1,6 @@
 // The service's own vault event stream, end to end: the fake host holds a real stream to the
 // reference service, and a change made by another session reaches the open vault without focus
-// or interval. Runs once the service serves `/vault/events`; until then it says it was skipped.
+// or interval.
 import { render } from '@testing-library/react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { installBridge } from '@/bridge';
@@ -14,27 +14,7 @@ import { VaultSync } from './VaultSync';
 const setup = await serviceWithAccount('stream@example.com');
 if (!setup) console.warn(SERVICE_MISSING_NOTICE);
 
-/** Whether the service answers the event stream (the head is enough; the stream is left at once). */
-async function servesEvents(): Promise<boolean> {
-  if (!setup) return false;
-  const abort = new AbortController();
-  try {
-    const response = await fetch(`${setup.service.apiUrl}/vault/events`, {
-      headers: { Authorization: `Bearer ${setup.account.token}` },
-      signal: abort.signal,
-    });
-    return response.ok;
-  } catch {
-    return false;
-  } finally {
-    abort.abort();
-  }
-}
-const served = await servesEvents();
-if (setup && !served)
-  console.warn('SKIPPED the live event stream test: this service build does not serve it yet.');
-
-describe.skipIf(!served)('the vault event stream of the service', { timeout: 120_000 }, () => {
+describe.skipIf(!setup)('the vault event stream of the service', { timeout: 120_000 }, () => {
   let bridge: FakeBridge;
   let context: RouteContext;
   let other: string;
