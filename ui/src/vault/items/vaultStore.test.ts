@@ -282,6 +282,22 @@ describe('vault store catching up by changes', () => {
     expect(written).toHaveLength(1);
   });
 
+  it('opened from the copy without a session, keeps what it holds and asks the service nothing', async () => {
+    const a = await dated('a', 'a', '2026-01-01');
+    const { source } = changingSource([]);
+    const store = new VaultStore('', key, source, openItemRecord, {
+      readCopy: async () => ({ records: [a], cursor: '3', syncedAt: 1000 }),
+    });
+    expect(names((await store.revalidate()).items)).toEqual(['a']);
+    // A screen shown, a change, and a catch-up all find the items held, never an error.
+    expect(names((await store.revalidate()).items)).toEqual(['a']);
+    expect(names((await store.refresh()).items)).toEqual(['a']);
+    expect(names((await store.syncVault()).items)).toEqual(['a']);
+    expect(store.getSnapshot()).toMatchObject({ status: 'ready' });
+    expect(source.list).not.toHaveBeenCalled();
+    expect(source.changes).not.toHaveBeenCalled();
+  });
+
   it('a copy that cannot be read leaves the store to load from the service', async () => {
     const { source } = changingSource([await dated('a', 'a', '2026-01-01')]);
     const store = new VaultStore('token', key, source, openItemRecord, {

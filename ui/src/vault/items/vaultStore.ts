@@ -269,6 +269,10 @@ export class VaultStore {
   }
 
   private async sync(showsFailure: boolean): Promise<ReadySnapshot> {
+    // A vault opened from the copy while the service is out of reach has no session to ask
+    // with: what it holds stays on screen (a failed request would replace it with an error)
+    // until the app is back online with a session and a store of its own.
+    if (this.token === '' && this.snapshot.status === 'ready') return this.snapshot;
     if (this.snapshot.status === 'error') this.publish({ status: 'loading' });
     const changesSeen = this.changes;
     let fetched: Fetched;

@@ -35,17 +35,22 @@ export function VaultSync() {
     const timer = setInterval(sync, SYNC_INTERVAL_MS);
     // The first event names the revision at connecting: a vault changed while the stream was
     // down is caught up at once.
-    const stopEvents = followVaultEvents(
-      session.token,
-      (revision) => {
-        if (String(revision) !== store.currentCursor) sync();
-      },
-      (error) =>
-        console.warn(
-          'Could not hear of vault changes as they happen; trying again later:',
-          error instanceof Error ? error.message : error,
-        ),
-    );
+    // Opened from the copy while the service is out of reach there is no session to listen
+    // with; going online brings a new session, and with it this effect again.
+    const stopEvents =
+      session.token === ''
+        ? () => undefined
+        : followVaultEvents(
+            session.token,
+            (revision) => {
+              if (String(revision) !== store.currentCursor) sync();
+            },
+            (error) =>
+              console.warn(
+                'Could not hear of vault changes as they happen; trying again later:',
+                error instanceof Error ? error.message : error,
+              ),
+          );
     let stopFocus: (() => void) | null = null;
     let stopped = false;
     currentWindow
