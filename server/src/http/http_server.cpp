@@ -78,17 +78,24 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     send(handler_(request), keep_alive);
   }
 
+  // What every answer's head says, whole or streamed: the status, the service, never cached,
+  // no content sniffing, the content type and the handler's own headers.
+  template <class Body>
+  static void set_head(bhttp::response<Body>& res, const Response& r) {
+    res.version(11);
+    res.result(r.status);
+    res.set(bhttp::field::server, "orvelle-vault-service");
+    res.set(bhttp::field::cache_control, "no-store");
+    res.set("X-Content-Type-Options", "nosniff");
+    if (!r.content_type.empty()) res.set(bhttp::field::content_type, r.content_type);
+    for (const auto& [name, value] : r.headers) res.set(name, value);
+  }
+
   // Takes the answer by value: an item list runs to a megabyte, moved into the message, not copied.
   void send(Response r, bool keep_alive) {
     if (r.stream) return send_stream_head(std::move(r));
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
-    res->version(11);
-    res->result(r.status);
-    res->set(bhttp::field::server, "orvelle-vault-service");
-    res->set(bhttp::field::cache_control, "no-store");
-    res->set("X-Content-Type-Options", "nosniff");
-    if (!r.content_type.empty()) res->set(bhttp::field::content_type, r.content_type);
-    for (const auto& [name, value] : r.headers) res->set(name, value);
+    set_head(*res, r);
     res->body() = std::move(r.body);
     res->keep_alive(keep_alive);
     res->prepare_payload();
@@ -128,13 +135,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
   void send_stream_head(Response r) {
     body_ = std::move(r.stream);
     auto res = std::make_shared<bhttp::response<bhttp::empty_body>>();
-    res->version(11);
-    res->result(r.status);
-    res->set(bhttp::field::server, "orvelle-vault-service");
-    res->set(bhttp::field::cache_control, "no-store");
-    res->set("X-Content-Type-Options", "nosniff");
-    if (!r.content_type.empty()) res->set(bhttp::field::content_type, r.content_type);
-    for (const auto& [name, value] : r.headers) res->set(name, value);
+    set_head(*res, r);
     res->keep_alive(false);
     res->chunked(true);
     auto serializer = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*res);
