@@ -39,7 +39,8 @@ class VaultCache : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
   std::string root_, folder_;
-  const std::string sealed_{"\x00\xff sealed bytes \n\x01", 20};
+  // Sealed bytes are any bytes: a NUL and a byte that is not UTF-8 among them.
+  const std::string sealed_ = std::string("\x00\xff sealed bytes \n\x01", 18);
 };
 
 TEST_F(VaultCache, KeepsTheSealedBytesForTheOwnerOnlyPerAccountAndAddress) {
